@@ -1,5 +1,7 @@
 #include "AtomicTextFile.h"
 
+#include <cstdio>
+
 bool AtomicTextFile::replace (const juce::File& file, const juce::String& text)
 {
     // The framework's replaceWithText returns before its stream is flushed, so a full disk
@@ -25,5 +27,9 @@ bool AtomicTextFile::replace (const juce::File& file, const juce::String& text)
     if (temporary.getFile().getSize() != (juce::int64) text.getNumBytesAsUTF8())
         return false;
 
-    return temporary.overwriteTargetFileWithTemporary();
+    // One rename, which fails at once when it cannot be done (the target is a folder, the
+    // disk is read-only). The framework's own replacement tries five times with sleeps in
+    // between, which would hold the caller (the message thread) for half a second, and
+    // deletes an empty folder in the way. The temporary file goes with `temporary`.
+    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;
 }

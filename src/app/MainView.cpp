@@ -107,7 +107,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
 
     versionDialog = std::make_unique<VersionDialog> (config, versionString);
     versionDialog->setBounds (0, 0, getWidth(), getHeight());
-    versionDialog->startThread();
+    versionDialog->startRequest();
     versionDialog->setAlwaysOnTop (true);
     addAndMakeVisible (*versionDialog);
 
@@ -187,16 +187,9 @@ void MainView::connectConversion()
     midiConverter.onResponse = [this] (const juce::String& text) { config.saveScoreText (text); };
     midiConverter.onError = [this] (const juce::String& message) {
         notify (juce::MessageBoxIconType::NoIcon, "Error", message, [this] {
-            if (metadata.ticksPerBeat > 0)
-            {
-                state.set (StateController::loaded);
-                midiRegion->restoreFromSettings();
-            }
-            else
-            {
-                state.set (StateController::empty);
-            }
-
+            // The notes were only hidden during the conversion: the score comes back as it
+            // was just before the drop, with every edit since the start.
+            state.set (metadata.ticksPerBeat > 0 ? StateController::loaded : StateController::empty);
             midiRegion->notePanel->setVisible (true);
             midiRegion->repaint();
         });
@@ -225,7 +218,7 @@ void MainView::enterBusyState()
     auto& panel = *midiRegion->notePanel;
     panel.noteBox.busy = true;
     panel.addAndMakeVisible (panel.blocker);
-    panel.blocker.setBounds (0, 0, panel.getWidth(), panel.getHeight());
+    panel.blocker.setBounds (panel.getLocalBounds());
     panel.blocker.toFront (false);
 
     for (auto& note : panel.noteBox.notes)
@@ -251,10 +244,7 @@ void MainView::leaveBusyState()
     midiRegion->timeLine->repaint();
 
     wavPlayer.setButtonsEnabled (wavPlayer.transportSource.getTotalLength() > 0);
-
-    wavHandler->wavReady = Settings::resolve (wavHandler->wavPath).existsAsFile();
-    progress.value.store (wavHandler->wavReady ? 1.0 : 0.0);
-    wavHandler->repaint();
+    wavHandler->showLoadedWav();
     repaint();
 }
 
@@ -326,6 +316,10 @@ void MainView::resized()
     modeController.setBounds (X - 193, Y, 80, 30);
     gridController.setBounds (X - 293, Y, 80, 30);
     trackMonitor->setBounds (X - 483, Y, 160, 30);
+
+    // The overlay covers everything at any size while it shows.
+    if (versionDialog != nullptr)
+        versionDialog->setBounds (getLocalBounds());
 }
 
 void MainView::paint (juce::Graphics& g)

@@ -53,6 +53,14 @@ public:
     juce::String voice;
     StateController state;
     Config config;
+
+    // Declared before the panels that refer to them, so they are destroyed after them.
+    SharedProgress progress;
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioSourcePlayer audioSourcePlayer;
+    juce::TextEditor lyricsEditor;
+    juce::Slider zoomSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
+
     Keyboard keyboard;
     WavPlayer wavPlayer;
     ModeController modeController;
@@ -72,11 +80,6 @@ public:
     juce::ComboBox voiceBox;
     juce::TextButton openFolderButton;
     juce::String versionString;
-    juce::TextEditor lyricsEditor;
-    juce::Slider zoomSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
-    juce::AudioDeviceManager deviceManager;
-    juce::AudioSourcePlayer audioSourcePlayer;
-    SharedProgress progress;
 
 private:
     void enterBusyState();

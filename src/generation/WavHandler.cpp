@@ -2,28 +2,43 @@
 
 #include "model/Diagnostics.h"
 
-WavHandler::WavHandler (Settings& s, WavPlayer& p, std::atomic<double>& progress)
+WavHandler::WavHandler (Settings& s, WavPlayer& p, std::atomic<double>& sharedProgress)
     : CreateVocalApi (s)
-    , GetVocalApi (s)
+    , pollApi (s)
     , settings (s)
     , player (p)
-    , progressValue (progress)
+    , progressValue (sharedProgress)
+    , deleteApi (s)
 {
     progressValue.store (0.0);
     startExternalDrag = [] (const juce::StringArray& files, juce::Component* source) {
         return juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, source);
     };
+
+    pollApi.onPolled = [this] (const std::optional<vocalResult>& job) { polled (job); };
+    download.onProgress = [this] (juce::int64 downloaded, juce::int64 total) { progress (downloaded, total); };
+    download.onFinished = [this] (const RequestFrame::Download& outcome) { downloadFinished (outcome); };
 }
 
 WavHandler::~WavHandler()
 {
     stopTimer();
-    downloadTask.reset();
-    stopThread (1000);
+
+    // Every request ends at once, so the threads are waited for, never killed: a killed
+    // thread can take the process down before the settings are written.
+    pollApi.cancelPoll();
+    download.cancelDownload();
+    cancelRequest();
+    stopThread (-1);
 }
 
 void WavHandler::generate (const createVocalRequest& newRequest)
 {
+    if (generating)
+        cancel();
+
+    ++runNumber;
+    generating = true;
     progressValue.store (0.0);
     wavReady = false;
     repaint();
@@ -31,68 +46,65 @@ void WavHandler::generate (const createVocalRequest& newRequest)
     // The worker reads its request while it runs: a new one waits until it is free.
     if (isThreadRunning())
     {
-        waitingRequest = newRequest;
         Diagnostics::write ("[WavHandler] create vocal thread busy, request waits");
+        whenFree (*this, [this, newRequest] { startCreateWorker (newRequest); });
         return;
     }
 
     startCreateWorker (newRequest);
 }
 
+void WavHandler::whenFree (juce::Thread& worker, std::function<void()> action)
+{
+    juce::Timer::callAfterDelay (10, [self = juce::Component::SafePointer<WavHandler> (this), &worker, run = runNumber, action] {
+        if (self == nullptr || self->runNumber != run)
+            return;
+
+        if (worker.isThreadRunning())
+            self->whenFree (worker, action);
+        else
+            action();
+    });
+}
+
 void WavHandler::startCreateWorker (const createVocalRequest& newRequest)
 {
     request = newRequest;
-    createCancelled = false;
+    uid.clear();
     progressValue.store (progressAfterStart);
     Diagnostics::write ("[WavHandler] start create vocal thread");
-    startThread();
+    startRequest();
 }
 
 void WavHandler::cancel()
 {
+    ++runNumber;
     stopTimer();
-    downloadTask.reset();
+    cancelRequest();
+    pollApi.cancelPoll();
+    download.cancelDownload();
 
-    if (isThreadRunning())
-        createCancelled = true;
+    if (generating && uid.isNotEmpty())
+        deleteApi.remove (uid);
 
-    waitingRequest.reset();
+    generating = false;
+    showLoadedWav();
 }
 
-bool WavHandler::ignoreCancelledAnswer()
+void WavHandler::fail (const juce::String& line, const juce::String& message)
 {
-    if (! createCancelled)
-        return false;
+    Diagnostics::write (line);
+    stopTimer();
+    generating = false;
 
-    createCancelled = false;
-    Diagnostics::write ("[WavHandler] answer of a cancelled create request, ignored");
-
-    if (waitingRequest)
-    {
-        // The worker posts its answer as its last step; let it finish before starting again.
-        waitForThreadToExit (1000);
-        auto next = std::move (*waitingRequest);
-        waitingRequest.reset();
-        startCreateWorker (next);
-    }
-
-    return true;
+    if (onError)
+        onError (message);
 }
 
 void WavHandler::onCreateVocalSuccess (const vocalResult& job)
 {
-    if (ignoreCancelledAnswer())
-        return;
-
     if (job.uid.isEmpty())
-    {
-        Diagnostics::write ("[WavHandler] get create vocal api result uid is empty, stop ");
-
-        if (onError)
-            onError ("create vocal api result uid is empty");
-
-        return;
-    }
+        return fail ("[WavHandler] get create vocal api result uid is empty, stop ", "create vocal api result uid is empty");
 
     uid = job.uid;
     progressValue.store (progressAfterCreate);
@@ -105,8 +117,7 @@ void WavHandler::onCreateVocalSuccess (const vocalResult& job)
 
 void WavHandler::onCreateVocalError (const juce::String& message)
 {
-    if (ignoreCancelledAnswer())
-        return;
+    generating = false;
 
     if (onError)
         onError (message);
@@ -114,18 +125,20 @@ void WavHandler::onCreateVocalError (const juce::String& message)
 
 void WavHandler::timerCallback()
 {
-    const auto fail = [this] (const juce::String& line, const juce::String& message) {
-        Diagnostics::write (line);
-        stopTimer();
-
-        if (onError)
-            onError (message);
-    };
-
     if (uid.isEmpty())
         return fail ("[WavHandler] timer callback uid is empty, stop timer", "uid is empty");
 
-    const auto job = poll (uid);
+    // The last poll is still on its way (it gives up within the request time-out).
+    if (pollApi.isThreadRunning())
+        return;
+
+    pollApi.startPoll (uid);
+}
+
+void WavHandler::polled (const std::optional<vocalResult>& job)
+{
+    if (! generating)
+        return;
 
     if (! job)
         return fail ("[WavHandler] get vocal failed, stop timer", "get vocal failed, uid: " + uid);
@@ -158,35 +171,29 @@ juce::File WavHandler::nextResultFile() const
 void WavHandler::startDownload (const vocalResult& job)
 {
     Diagnostics::write ("[WavHandler] get vocal success, start download path: " + job.path);
+    stopTimer();
 
     // On a first start the folder may not exist yet (it is made at start only once a score
     // was saved), and the first vocal must not fail for it.
     Settings::resolve (settings.resultFolder).createDirectory();
 
-    const auto target = nextResultFile();
-    wavPath = target.getFullPathName();
-    downloadTask = juce::URL (job.path).downloadToFile (target, juce::URL::DownloadTaskOptions().withListener (this));
-
+    downloadTarget = nextResultFile();
     downloadStartTime = std::chrono::steady_clock::now();
     progressValue.store (progressAtDownload);
-    stopTimer();
 
-    if (downloadTask == nullptr)
-    {
-        // No task means no callback will ever come: report it rather than wait forever.
-        Diagnostics::write ("Download failed");
+    const auto begin = [this, url = job.path, target = downloadTarget] { download.startDownload (url, target); };
 
-        if (onError)
-            onError ("download failed");
-
-        return;
-    }
-
-    Diagnostics::write ("status code: " + juce::String (downloadTask->statusCode()));
+    if (download.isThreadRunning())
+        whenFree (download, begin);
+    else
+        begin();
 }
 
-void WavHandler::progress (juce::URL::DownloadTask*, juce::int64 downloaded, juce::int64 total)
+void WavHandler::progress (juce::int64 downloaded, juce::int64 total)
 {
+    if (total <= 0)
+        return;
+
     const auto value = progressAtDownload + (double) ((float) downloaded / (float) total) * (1.0 - progressAtDownload);
 
     if (value < 1.0)
@@ -195,39 +202,22 @@ void WavHandler::progress (juce::URL::DownloadTask*, juce::int64 downloaded, juc
     Diagnostics::write ("Download progress: " + juce::String (downloaded) + "/" + juce::String (total) + ", progress: " + juce::String (progressValue.load()));
 }
 
-void WavHandler::finished (juce::URL::DownloadTask* task, bool success)
+void WavHandler::downloadFinished (const RequestFrame::Download& outcome)
 {
-    // Called on the download thread; the outcome touches components.
-    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<WavHandler> (this), task, success] {
-        if (self != nullptr)
-            self->downloadFinished (task, success);
-    });
-}
-
-void WavHandler::downloadFinished (juce::URL::DownloadTask* task, bool success)
-{
-    // A task that was cancelled or replaced in the meantime has nothing more to say.
-    if (task != downloadTask.get())
-        return;
-
-    if (! success)
-    {
-        Diagnostics::write ("Download failed");
-
-        if (onError)
-            onError ("download failed");
-
-        return;
-    }
+    if (! outcome.succeeded)
+        return fail ("Download failed", "download failed");
 
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - downloadStartTime).count();
     Diagnostics::write ("download time: " + juce::String (seconds));
-    Diagnostics::write ("getLengthDownloaded: " + juce::String (task->getLengthDownloaded()));
-    Diagnostics::write ("getTotalLength: " + juce::String (task->getTotalLength()));
-    Diagnostics::write ("hadError: " + juce::String (task->hadError() ? 1 : 0));
+    Diagnostics::write ("getLengthDownloaded: " + juce::String (outcome.received));
+    Diagnostics::write ("getTotalLength: " + juce::String (outcome.total));
+    Diagnostics::write ("hadError: 0");
 
-    loadWavFile (wavPath);
-    settings.wavFile = juce::File (wavPath).getFullPathName();
+    generating = false;
+    loadWavFile (downloadTarget.getFullPathName());
+
+    if (wavReady && wavPath == downloadTarget.getFullPathName())
+        settings.wavFile = wavPath;
 }
 
 void WavHandler::loadWavFile (const juce::String& path)
@@ -247,7 +237,12 @@ void WavHandler::loadWavFile (const juce::String& path)
         return;
     }
 
-    auto* reader = wavFormat.createReaderFor (file.createInputStream().release(), true);
+    // A file that cannot be opened (no permission, a socket) gives no stream at all, and
+    // the reader factory must not be handed a null one.
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (auto stream = file.createInputStream())
+        reader.reset (wavFormat.createReaderFor (stream.release(), true));
 
     if (reader == nullptr)
     {
@@ -260,13 +255,18 @@ void WavHandler::loadWavFile (const juce::String& path)
     }
 
     Diagnostics::write ("wav player set reader success, sample_rate:" + juce::String (reader->sampleRate));
-    player.setReader (reader);
+    player.setReader (reader.release());
 
     wavPath = file.getFullPathName();
-    wavReady = file.existsAsFile();
+    showLoadedWav();
+    sendChangeMessage();
+}
+
+void WavHandler::showLoadedWav()
+{
+    wavReady = wavPath.isNotEmpty() && player.readerSource != nullptr;
     progressValue.store (wavReady ? 1.0 : 0.0);
     repaint();
-    sendChangeMessage();
 }
 
 void WavHandler::paint (juce::Graphics& g)

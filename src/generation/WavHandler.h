@@ -3,7 +3,9 @@
 #include "audio/WavPlayer.h"
 #include "model/Settings.h"
 #include "service/CreateVocalApi.h"
+#include "service/DeleteVocalApi.h"
 #include "service/GetVocalApi.h"
+#include "service/WavDownload.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,12 +15,11 @@
 // Turns one Generate into a WAV in the player: posts the job, polls it once a second,
 // downloads the result into the result folder, loads it, and keeps the shared progress
 // value up to date. Once a WAV is loaded it shows "Drag to Export" and can be dragged out.
+// Every request runs off the message thread and ends at once on Cancel.
 class WavHandler : public juce::Component
-    , public juce::URL::DownloadTaskListener
     , public juce::Timer
     , public juce::ChangeBroadcaster
     , public CreateVocalApi
-    , public GetVocalApi
 {
 public:
     static constexpr double progressAfterStart = 0.3;
@@ -31,17 +32,26 @@ public:
     std::function<void (const juce::String&)> onError;
     std::function<void (const juce::String&)> onJobCreated;
 
-    // Starts a generation with this request. While the worker is still busy with a
-    // cancelled request, this one waits and goes out as soon as the worker is free.
+    // Starts a generation with this request; a generation still running is cancelled
+    // first. While the worker is still busy with a cancelled request, this one waits and
+    // goes out as soon as the worker is free.
     void generate (const createVocalRequest& newRequest);
 
-    // Stops polling and any download; the answer of a create request already sent is ignored.
+    // Stops polling and any download, tells the service the job is no longer wanted, and
+    // drops every answer still on its way. The WAV loaded before stays loaded.
     void cancel();
 
+    // Loads a WAV into the player. On success it becomes the WAV shown and dragged out.
     void loadWavFile (const juce::String& path);
 
     // The result file for the current MIDI file: the smallest free number from 0 to 999.
     juce::File nextResultFile() const;
+
+    // Shows "Drag to Export" and full progress when a WAV is loaded, nothing otherwise.
+    void showLoadedWav();
+
+    // Download progress: bytes so far of the total (0 when unknown). Any thread.
+    void progress (juce::int64 downloaded, juce::int64 total);
 
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -51,33 +61,46 @@ public:
 
     void onCreateVocalSuccess (const vocalResult& job) override;
     void onCreateVocalError (const juce::String& message) override;
-    void progress (juce::URL::DownloadTask* task, juce::int64 downloaded, juce::int64 total) override;
-    void finished (juce::URL::DownloadTask* task, bool success) override;
+
+    // A poll once a second while a job renders.
     void timerCallback() override;
 
     // The external drag of the WAV; replaceable so tests can see it.
     std::function<bool (const juce::StringArray& files, juce::Component* source)> startExternalDrag;
 
+    // A WAV is loaded in the player, at `wavPath`.
     bool wavReady = false;
     juce::String uid;
     juce::String wavPath;
 
+    // True from Generate until the WAV is loaded, an error is reported or Cancel.
+    bool isGenerating() const { return generating; }
+
+    GetVocalApi pollApi;
+    WavDownload download;
+
 private:
     void startCreateWorker (const createVocalRequest& newRequest);
+    void polled (const std::optional<vocalResult>& job);
     void startDownload (const vocalResult& job);
-    void downloadFinished (juce::URL::DownloadTask* task, bool success);
-    bool ignoreCancelledAnswer();
+    void downloadFinished (const RequestFrame::Download& outcome);
+    void fail (const juce::String& line, const juce::String& message);
+
+    // Runs `action` once `worker` has ended, unless the run changed meanwhile.
+    void whenFree (juce::Thread& worker, std::function<void()> action);
 
     Settings& settings;
     WavPlayer& player;
     std::atomic<double>& progressValue;
-    std::unique_ptr<juce::URL::DownloadTask> downloadTask;
     juce::WavAudioFormat wavFormat;
+    DeleteVocalApi deleteApi;
     std::chrono::steady_clock::time_point downloadStartTime;
+    juce::File downloadTarget;
 
-    // A create request was cancelled while the worker still had it.
-    bool createCancelled = false;
-    std::optional<createVocalRequest> waitingRequest;
+    bool generating = false;
+
+    // Counts Generates and Cancels, so work queued for an earlier one is dropped.
+    int runNumber = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavHandler)
 };

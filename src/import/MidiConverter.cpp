@@ -31,7 +31,7 @@ MidiConverter::MidiConverter (Settings& settingsRecord, TempoEditor& tempo, Time
 
 MidiConverter::~MidiConverter() = default;
 
-void MidiConverter::onConverted (midiConverterResult& result)
+void MidiConverter::onConverted (midiConverterResult& result, const juce::String& replyText)
 {
     const auto problem = problemWith (result);
 
@@ -44,6 +44,11 @@ void MidiConverter::onConverted (midiConverterResult& result)
 
         return;
     }
+
+    // Kept only now: a refused score saved as the score file would empty the roll at the
+    // next start.
+    if (onResponse)
+        onResponse (replyText);
 
     applyConvertedScore (result, lyricsAtDrop);
 }

@@ -23,7 +23,8 @@ public:
     // The lyrics as they were when the file was dropped.
     juce::String lyricsAtDrop;
 
-    void onConverted (midiConverterResult& result) override;
+    // Refuses a score the tempo map cannot use; otherwise keeps its reply and applies it.
+    void onConverted (midiConverterResult& result, const juce::String& replyText) override;
 
     // Completes the score and hands it on. A score whose numbers the tempo map cannot
     // divide by is not applied: returns false and reports nothing.

@@ -75,7 +75,8 @@ double TempoMap::secondsAtTick (const juce::Array<TempoMapEntry>& map, int tick,
     const auto* entry = lastStartedAt (map, tick, [] (const TempoMapEntry& e) { return e.tick; });
     const TempoMapEntry base = entry != nullptr ? *entry : TempoMapEntry { 0.0, defaultTempo, 0, defaultMicrosecondsPerQuarter };
 
-    if (base.tick < tick)
+    // Without ticks per beat (no score) no tick has a time beyond the map's.
+    if (base.tick < tick && ticksPerBeat > 0)
         return base.seconds + (tick - base.tick) / (ticksPerBeat * 1000000.0 / base.microsecondsPerQuarter);
 
     return base.seconds;

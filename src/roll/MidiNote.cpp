@@ -45,10 +45,13 @@ void MidiNote::mouseDrag (const juce::MouseEvent& e)
 
     if (cursorInForce == juce::MouseCursor::LeftEdgeResizeCursor)
     {
-        if (cell.start >= end)
+        // The left edge stops at the start of the score.
+        const auto newStart = juce::jmax (0, cell.start);
+
+        if (newStart >= end)
             return;
 
-        start = cell.start;
+        start = newStart;
     }
     else if (cursorInForce == juce::MouseCursor::RightEdgeResizeCursor)
     {

@@ -244,7 +244,7 @@ void MidiRegion::filesDropped (const juce::StringArray& files, int, int)
         converter.midiFile = file;
     }
 
-    converter.startThread();
+    converter.startRequest();
     repaint();
 }
 

@@ -191,6 +191,8 @@ void NotePanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void NotePanel::resized()
 {
+    blocker.setBounds (getLocalBounds());
+
     for (auto& note : noteBox.notes)
     {
         const auto row = rowOfPitch (keyboard, note->pitch);
@@ -228,13 +230,20 @@ void NotePanel::createNote (int start, int end, int pitch, const juce::String& w
     auto note = pool->acquire();
     note->start = start;
     note->end = end;
-    note->pitch = pitch;
+    // A saved score may hold pitches the keyboard has no row for.
+    note->pitch = juce::jlimit (0, 127, pitch);
     note->word = word;
-    note->state = MidiNote::normal;
+    note->state = noteBox.busy ? MidiNote::locked : MidiNote::normal;
     note->pixelsPerTick = pixelsPerTick;
     noteBox.notes.push_back (note);
     note->reposition();
     addAndMakeVisible (*note);
+
+    // A note from the pool is a child already and would keep its old place in the stack.
+    note->toFront (false);
+
+    if (blocker.getParentComponent() == this)
+        blocker.toFront (false);
 }
 
 void NotePanel::selectInsideArea()

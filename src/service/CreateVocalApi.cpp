@@ -14,14 +14,22 @@ CreateVocalApi::CreateVocalApi (Settings& s)
 
 CreateVocalApi::~CreateVocalApi()
 {
-    stopThread (1000);
+    // The request ends at once; waiting cannot hang and killing the thread could abort.
+    requestAbort.cancel();
+    stopThread (-1);
     masterReference.clear();
+}
+
+void CreateVocalApi::startRequest()
+{
+    ticket = requestAbort.begin();
+    startThread();
 }
 
 void CreateVocalApi::run()
 {
     const auto reportError = [this] (const juce::String& message) {
-        RequestFrame::post<CreateVocalApi> (*this, [message] (CreateVocalApi& api) { api.onCreateVocalError (message); });
+        RequestFrame::post<CreateVocalApi> (*this, ticket, [message] (CreateVocalApi& api) { api.onCreateVocalError (message); });
     };
 
     Diagnostics::write ("[CreateVocalApi] start");
@@ -30,7 +38,7 @@ void CreateVocalApi::run()
 
     const auto url = juce::URL (settings.baseUrl + "/v1/vocal").withPOSTData (juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()));
     Diagnostics::write ("[CreateVocalApi] fire request");
-    const auto reply = RequestFrame::send (url, juce::URL::ParameterHandling::inPostData, "Content-Type: application/json");
+    const auto reply = RequestFrame::send (url, juce::URL::ParameterHandling::inPostData, "Content-Type: application/json", nullptr, &requestAbort);
 
     if (! reply.opened)
     {
@@ -52,7 +60,7 @@ void CreateVocalApi::run()
         vocalResult job;
         const auto parsed = jsonToVocalResult (reply.text, job);
 
-        RequestFrame::post<CreateVocalApi> (*this, [parsed, job] (CreateVocalApi& api) {
+        RequestFrame::post<CreateVocalApi> (*this, ticket, [parsed, job] (CreateVocalApi& api) {
             if (parsed)
                 api.onCreateVocalSuccess (job);
             else

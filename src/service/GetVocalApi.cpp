@@ -5,8 +5,18 @@
 #include "RequestFrame.h"
 
 GetVocalApi::GetVocalApi (Settings& s)
-    : settings (s)
+    : juce::Thread ("Get Vocal API")
+    , settings (s)
 {
+    // Made here, on the message thread, so the worker only ever copies it.
+    juce::WeakReference<GetVocalApi> { this };
+}
+
+GetVocalApi::~GetVocalApi()
+{
+    requestAbort.cancel();
+    stopThread (-1);
+    masterReference.clear();
 }
 
 std::optional<vocalResult> GetVocalApi::poll (const juce::String& uid)
@@ -19,7 +29,8 @@ std::optional<vocalResult> GetVocalApi::poll (const juce::String& uid)
                                                               Diagnostics::write ("[GetVocalApi] url create input stream is nullptr");
                                                           else
                                                               RequestFrame::logFailure ("GetVocalApi", failed);
-                                                      });
+                                                      },
+                                                      &requestAbort);
 
     if (! reply)
     {
@@ -33,4 +44,21 @@ std::optional<vocalResult> GetVocalApi::poll (const juce::String& uid)
         return std::nullopt;
 
     return job;
+}
+
+void GetVocalApi::startPoll (const juce::String& uid)
+{
+    polledUid = uid;
+    ticket = requestAbort.begin();
+    startThread();
+}
+
+void GetVocalApi::run()
+{
+    auto job = poll (polledUid);
+
+    RequestFrame::post<GetVocalApi> (*this, ticket, [job] (GetVocalApi& api) {
+        if (api.onPolled)
+            api.onPolled (job);
+    });
 }

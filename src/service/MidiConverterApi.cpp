@@ -14,15 +14,21 @@ MidiConverterApi::MidiConverterApi (Settings& s)
 
 MidiConverterApi::~MidiConverterApi()
 {
-    // The request itself is bounded by the frame's time-out.
+    requestAbort.cancel();
     stopThread (-1);
     masterReference.clear();
+}
+
+void MidiConverterApi::startRequest()
+{
+    ticket = requestAbort.begin();
+    startThread();
 }
 
 void MidiConverterApi::run()
 {
     const auto reportError = [this] (const juce::String& message) {
-        RequestFrame::post<MidiConverterApi> (*this, [message] (MidiConverterApi& api) {
+        RequestFrame::post<MidiConverterApi> (*this, ticket, [message] (MidiConverterApi& api) {
             if (api.onError)
                 api.onError (message);
         });
@@ -36,7 +42,7 @@ void MidiConverterApi::run()
     }
 
     const RequestFrame::Upload upload { "midiFile", midiFile.getFileName(), "audio/midi", midiData };
-    const auto reply = RequestFrame::send (juce::URL (settings.baseUrl + "/v1/midi/convert"), juce::URL::ParameterHandling::inPostData, {}, &upload);
+    const auto reply = RequestFrame::send (juce::URL (settings.baseUrl + "/v1/midi/convert"), juce::URL::ParameterHandling::inPostData, {}, &upload, &requestAbort);
 
     if (! reply.opened)
     {
@@ -56,17 +62,9 @@ void MidiConverterApi::run()
     midiConverterResult result;
     const auto parsed = jsonToMidiConverterResult (reply.text, result);
 
-    if (parsed)
-    {
-        RequestFrame::post<MidiConverterApi> (*this, [text = reply.text] (MidiConverterApi& api) {
-            if (api.onResponse)
-                api.onResponse (text);
-        });
-    }
-
-    RequestFrame::post<MidiConverterApi> (*this, [parsed, result] (MidiConverterApi& api) mutable {
+    RequestFrame::post<MidiConverterApi> (*this, ticket, [parsed, result, text = reply.text] (MidiConverterApi& api) mutable {
         if (parsed)
-            api.onConverted (result);
+            api.onConverted (result, text);
         else if (api.onError)
             api.onError ("failed to parse converter result");
     });

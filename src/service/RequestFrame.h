@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RequestAbort.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -26,9 +28,13 @@ public:
         bool succeeded() const { return opened && statusCode < 300; }
     };
 
-    // Bounds connecting, sending and a reply that stalls: a service that accepts a connection
-    // and never answers must not hold the caller (the poll runs on the message thread).
+    // Bounds a whole request, connecting, sending, redirects and a reply that stalls
+    // included: a service that accepts a connection and never answers must not hold the
+    // caller for longer.
     static constexpr int timeoutMs = 5000;
+
+    // Redirects followed at most; the next one is handed back as the reply.
+    static constexpr int maxRedirects = 5;
 
     // A file sent as one field of a multipart form.
     struct Upload
@@ -39,25 +45,53 @@ public:
 
     // Sends the request (a POST when it has POST data or an upload, a GET otherwise) and
     // reads the whole reply. `headers` are extra request headers, one "Name: value" per
-    // line. http and https URLs; certificates are checked against the system's.
-    static Reply send (const juce::URL& url, juce::URL::ParameterHandling handling, const juce::String& headers = {}, const Upload* upload = nullptr);
+    // line. http and https URLs; certificates are checked against the system's. A
+    // cancelled `abort` ends it at once, unopened.
+    static Reply send (const juce::URL& url,
+                       juce::URL::ParameterHandling handling,
+                       const juce::String& headers = {},
+                       const Upload* upload = nullptr,
+                       RequestAbort* abort = nullptr,
+                       int budgetMs = timeoutMs);
+
+    // A DELETE of the URL, bounded like every request.
+    static Reply sendDelete (const juce::URL& url, RequestAbort* abort = nullptr);
 
     // For the poll and version requests: attempts the request again at once while it fails
     // (no stream, or a status of 300 and above), at most `attempts` times in all, telling
-    // `onFailedAttempt` about each failure. The successful reply, or nothing when every
-    // attempt failed.
+    // `onFailedAttempt` about each failure. All the attempts together stay within
+    // `budgetMs`. The successful reply, or nothing when every attempt failed.
     static std::optional<Reply> sendWithRetries (const juce::URL& url,
                                                  juce::URL::ParameterHandling handling,
                                                  int attempts,
-                                                 const std::function<void (const Reply&)>& onFailedAttempt);
+                                                 const std::function<void (const Reply&)>& onFailedAttempt,
+                                                 RequestAbort* abort = nullptr,
+                                                 int budgetMs = timeoutMs);
 
-    // Hands a worker's outcome to the message thread; it is dropped when the worker is gone
-    // by then. The worker must be weak-referenceable.
-    template <typename Worker>
-    static void post (Worker& worker, std::function<void (Worker&)> outcome)
+    struct Download
     {
-        juce::MessageManager::callAsync ([self = juce::WeakReference<Worker> (&worker), outcome = std::move (outcome)] {
-            if (auto* alive = self.get())
+        bool succeeded = false;
+        int statusCode = 0;
+        juce::int64 received = 0, total = 0;
+    };
+
+    // Streams a GET's body into `target` (created or replaced), never holding it whole.
+    // Gives up when connecting takes longer than the time-out or no data comes for that
+    // long; `onProgress` hears (bytes so far, total or 0) on the calling thread. On any
+    // failure `target` is deleted.
+    static Download download (const juce::URL& url,
+                              const juce::File& target,
+                              const std::function<void (juce::int64, juce::int64)>& onProgress,
+                              RequestAbort* abort = nullptr);
+
+    // Hands a worker's outcome to the message thread. It is dropped when the worker is gone
+    // by then or when its run was cancelled after `ticket` was taken. The worker must be
+    // weak-referenceable and have a RequestAbort named `requestAbort`.
+    template <typename Worker>
+    static void post (Worker& worker, juce::uint32 ticket, std::function<void (Worker&)> outcome)
+    {
+        juce::MessageManager::callAsync ([self = juce::WeakReference<Worker> (&worker), ticket, outcome = std::move (outcome)] {
+            if (auto* alive = self.get(); alive != nullptr && alive->requestAbort.isCurrent (ticket))
                 outcome (*alive);
         });
     }

@@ -14,8 +14,15 @@ VersionApi::VersionApi (Settings& s, const juce::String& programVersion)
 
 VersionApi::~VersionApi()
 {
+    requestAbort.cancel();
     stopThread (-1);
     masterReference.clear();
+}
+
+void VersionApi::startRequest()
+{
+    ticket = requestAbort.begin();
+    startThread();
 }
 
 void VersionApi::run()
@@ -36,10 +43,12 @@ void VersionApi::run()
                                                           RequestFrame::logFailure ("VersionApi", failed);
                                                           apiErrorResult error;
                                                           lastError = jsonToErrorResult (failed.text, error) ? error.externalMessage : failed.text;
-                                                      });
+                                                      },
+                                                      &requestAbort,
+                                                      RequestFrame::timeoutMs * settings.retryLimit);
 
     if (reply)
-        RequestFrame::post<VersionApi> (*this, [] (VersionApi& api) { api.onVersionAccepted(); });
+        RequestFrame::post<VersionApi> (*this, ticket, [] (VersionApi& api) { api.onVersionAccepted(); });
     else
-        RequestFrame::post<VersionApi> (*this, [lastError] (VersionApi& api) { api.onVersionRejected (lastError); });
+        RequestFrame::post<VersionApi> (*this, ticket, [lastError] (VersionApi& api) { api.onVersionRejected (lastError); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Settings.h"
+#include "RequestAbort.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,15 +13,18 @@ public:
     VersionApi (Settings& settings, const juce::String& version);
     ~VersionApi() override;
 
+    void startRequest();
     void run() override;
 
     virtual void onVersionAccepted() = 0;
     virtual void onVersionRejected (const juce::String& message) = 0;
 
     const juce::String version;
+    RequestAbort requestAbort;
 
 private:
     Settings& settings;
+    juce::uint32 ticket = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VersionApi)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VersionApi)

@@ -248,3 +248,33 @@ TEST_F (ConfigTest, ScoreTextIsWrittenExactly)
     EXPECT_EQ (bytes.toString(), text);
     EXPECT_EQ (bytes.getSize(), text.getNumBytesAsUTF8());
 }
+
+TEST_F (ConfigTest, ASettingsPathThatIsAFolderFailsAtOnceAndStaysAFolder)
+{
+    auto config = load();
+
+    // An empty folder and one with a file in it, where the two settings files belong.
+    settingsFile ("config.json").deleteFile();
+    settingsFile ("config.json").createDirectory();
+    settingsFile ("midi.json").deleteFile();
+    settingsFile ("midi.json").getChildFile ("kept.txt").create();
+
+    testing::internal::CaptureStderr();
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto savedConfigFile = config->save();
+    const auto savedScoreFile = config->saveScoreText ("{}");
+    const auto waited = juce::Time::getMillisecondCounter() - started;
+    const auto log = juce::String (testing::internal::GetCapturedStderr());
+
+    EXPECT_FALSE (savedConfigFile);
+    EXPECT_FALSE (savedScoreFile);
+    EXPECT_TRUE (log.contains ("Failed to save config: ~/.quillo/config.json"));
+    EXPECT_TRUE (log.contains ("Failed to save config: ~/.quillo/midi.json"));
+    EXPECT_TRUE (settingsFile ("config.json").isDirectory());
+    EXPECT_TRUE (settingsFile ("midi.json").getChildFile ("kept.txt").existsAsFile());
+    EXPECT_EQ (home.file (".quillo").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+
+    // Once a second on the message thread: it may not sleep between attempts (the
+    // framework's own replacement sleeps 400 ms before giving up).
+    EXPECT_LT (waited, 200u);
+}

@@ -254,7 +254,7 @@ TEST_F (MainViewTest, CancelReturnsToIdleAndIgnoresTheLateAnswer)
     EXPECT_TRUE (shown.empty());
 }
 
-TEST_F (MainViewTest, AFailedConversionAfterAScoreBringsTheSavedScoreBack)
+TEST_F (MainViewTest, AFailedConversionKeepsTheScoreAsItWasJustBeforeTheDrop)
 {
     home.file (".quillo").createDirectory();
     home.file (".quillo/midi.json").replaceWithText (convertedScore);
@@ -262,6 +262,12 @@ TEST_F (MainViewTest, AFailedConversionAfterAScoreBringsTheSavedScoreBack)
     auto view = open();
     ASSERT_EQ (view->state.get(), StateController::loaded);
     ASSERT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 3u);
+
+    // An edit since the start: a fourth note.
+    auto& panel = *view->midiRegion->notePanel;
+    panel.createNote (1440, 1920, 65, {});
+    panel.noteBox.update();
+    pumpMessagesFor (50);
 
     const auto midi = home.file ("other.mid");
     midi.replaceWithText ("MThd");
@@ -275,9 +281,96 @@ TEST_F (MainViewTest, AFailedConversionAfterAScoreBringsTheSavedScoreBack)
     EXPECT_EQ (shown[0].message, "boom");
     shown[0].onClosed();
 
+    pumpMessagesFor (50);
+
     EXPECT_EQ (view->state.get(), StateController::loaded);
-    EXPECT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 3u);
+    EXPECT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 4u);
     EXPECT_TRUE (view->midiRegion->notePanel->isVisible());
+
+    midiConverterResult saved;
+    ASSERT_TRUE (jsonToMidiConverterResult (home.file (".quillo/midi.json").loadFileAsString(), saved));
+    ASSERT_EQ (saved.instruments[0].notes.size(), 4);
+    EXPECT_EQ (saved.instruments[0].notes[3].pitch, 65);
+}
+
+TEST_F (MainViewTest, AConvertedScoreThatIsRefusedLeavesTheScoreFileAlone)
+{
+    home.file (".quillo").createDirectory();
+    home.file (".quillo/midi.json").replaceWithText (convertedScore);
+    service.answer ("POST", "/music/api/plugin/v1/midi/convert", { 200, R"({"metadata": {"ticksPerBeat": 0, "numberOfBars": 4}, "instruments": []})" });
+    auto view = open();
+
+    const auto midi = home.file ("broken.mid");
+    midi.replaceWithText ("MThd");
+    view->midiRegion->filesDropped ({ midi.getFullPathName() }, 10, 10);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shown.empty(); }));
+    shown[0].onClosed();
+
+    EXPECT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 3u);
+
+    // The next start finds the score as it was.
+    midiConverterResult saved;
+    ASSERT_TRUE (jsonToMidiConverterResult (home.file (".quillo/midi.json").loadFileAsString(), saved));
+    EXPECT_EQ (saved.metadata.ticksPerBeat, 480);
+    EXPECT_EQ (saved.instruments[0].notes.size(), 3);
+}
+
+TEST_F (MainViewTest, OverlayAndBlockerCoverTheViewAtAnySizeAndNotesStayLocked)
+{
+    FakeService::Answer stalled;
+    stalled.stall = true;
+    service.answer ("GET", "/music/api/plugin/v1/verification/0.11.2", stalled);
+    service.answer ("POST", "/music/api/plugin/v1/vocal", stalled);
+    auto view = open();
+    view->setSize (1600, 1100);
+    EXPECT_EQ (view->versionDialog->getBounds(), view->getLocalBounds());
+
+    view->versionDialog->setVisible (false);
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 } }));
+    type (*view, utf8 ("你好"));
+    view->generateButton->generateButton->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->midiRegion->notePanel->noteBox.busy; }, 3000));
+
+    view->setSize (1900, 1050);
+    const auto& panel = *view->midiRegion->notePanel;
+    EXPECT_EQ (panel.blocker.getBounds(), panel.getLocalBounds());
+    EXPECT_EQ (panel.getIndexOfChildComponent (&panel.blocker), panel.getNumChildComponents() - 1);
+
+    for (const auto& note : panel.noteBox.notes)
+        EXPECT_EQ (note->state, MidiNote::locked);
+}
+
+TEST_F (MainViewTest, PanelsGoBeforeWhatTheyReferTo)
+{
+    auto view = open();
+
+    // Members are destroyed in reverse order of declaration, which is their order in memory.
+    const auto before = [] (const void* a, const void* b) { return std::less<const void*>() (a, b); };
+    EXPECT_TRUE (before (&view->deviceManager, &view->deviceSelector));
+    EXPECT_TRUE (before (&view->lyricsEditor, &view->midiRegion));
+    EXPECT_TRUE (before (&view->zoomSlider, &view->midiRegion));
+    EXPECT_TRUE (before (&view->progress, &view->progressBar));
+    EXPECT_TRUE (before (&view->config, &view->wavHandler));
+}
+
+TEST_F (MainViewTest, ClosingWhileRequestsHangEndsAtOnceAndWritesTheSettings)
+{
+    FakeService::Answer stalled;
+    stalled.stall = true;
+    service.answer ("GET", "/music/api/plugin/v1/verification/0.11.2", stalled);
+    service.answer ("POST", "/music/api/plugin/v1/vocal", stalled);
+    auto view = open();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 } }));
+    type (*view, utf8 ("你"));
+    view->generateButton->generateButton->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return service.requestCount() == 2; }, 3000));
+
+    const auto started = juce::Time::getMillisecondCounter();
+    view.reset();
+
+    // Far below the request time-out: both requests were ended, not waited for.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2000u);
+    EXPECT_EQ (juce::JSON::parse (home.file (".quillo/config.json").loadFileAsString())["lyrics"].toString(), utf8 ("你"));
 }
 
 TEST_F (MainViewTest, WritesSnapshotsOfTheWindowInItsStates)

@@ -19,7 +19,7 @@ struct VersionDialogTest : public testing::Test
 
     void check()
     {
-        dialog.startThread();
+        dialog.startRequest();
         pumpMessagesUntil ([this] { return ! dialog.isVisible() || dialog.message.isNotEmpty(); }, 30000);
     }
 

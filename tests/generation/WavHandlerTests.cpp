@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace
 {
 const std::string createPath = "/music/api/plugin/v1/vocal";
@@ -34,13 +39,30 @@ struct WavHandlerTest : public testing::Test
 
     void createJob()
     {
+        created.clear();
+        errors.clear();
         service.answer ("POST", createPath, { 201, R"({"uid": "a1", "status": "pending"})" });
         handler.generate (createVocalRequest {});
         pumpMessagesUntil ([this] { return ! created.isEmpty() || ! errors.isEmpty(); });
         handler.stopTimer(); // ticks are driven by hand below
     }
 
+    // One poll, as the timer starts it, with its outcome delivered.
+    void tick()
+    {
+        handler.timerCallback();
+        pumpMessagesUntil ([this] { return ! handler.pollApi.isThreadRunning(); });
+        pumpMessagesFor (20);
+    }
+
     std::string wavUrlPath() const { return "/files/a1.wav"; }
+
+    std::string completedJob() const
+    {
+        return R"({"uid": "a1", "status": "completed", "path": ")" + service.url().toStdString() + wavUrlPath() + "\"}";
+    }
+
+    juce::Array<juce::File> resultFiles() const { return results.get().findChildFiles (juce::File::findFiles, true, "*"); }
 
     FakeService service;
     TemporaryFolder results;
@@ -72,11 +94,11 @@ TEST_F (WavHandlerTest, ACreatedJobIsPolledWhileProgressGrowsToItsCap)
 
     service.answer ("GET", pollPath, { 200, R"({"uid": "a1", "status": "pending"})" });
     for (int i = 0; i < 4; ++i)
-        handler.timerCallback();
+        tick();
     EXPECT_NEAR (progress.load(), 0.64, 1e-9);
 
     for (int i = 0; i < 40; ++i)
-        handler.timerCallback();
+        tick();
     EXPECT_GE (progress.load(), 0.9);
     EXPECT_LT (progress.load(), 0.91);
     EXPECT_TRUE (errors.isEmpty());
@@ -88,7 +110,7 @@ TEST_F (WavHandlerTest, AJobInErrorEndsAtOnce)
     service.answer ("GET", pollPath, { 200, R"({"uid": "a1", "status": "error"})" });
     handler.startTimer (1000);
 
-    handler.timerCallback();
+    tick();
 
     EXPECT_EQ (errors, juce::StringArray ({ "get vocal receive error, uid: a1" }));
     EXPECT_FALSE (handler.isTimerRunning());
@@ -98,7 +120,7 @@ TEST_F (WavHandlerTest, FailedPollsAndEmptyIdsAreReported)
 {
     createJob();
     service.answer ("GET", pollPath, { 503, "busy", "text/plain" });
-    handler.timerCallback();
+    tick();
     EXPECT_EQ (errors, juce::StringArray ({ "get vocal failed, uid: a1" }));
 
     errors.clear();
@@ -117,9 +139,9 @@ TEST_F (WavHandlerTest, ACompletedJobIsDownloadedAndLoaded)
     const auto wav = TestWav::sine (1.5);
     service.answer ("GET", wavUrlPath(), { 200, std::string ((const char*) wav.getData(), wav.getSize()), "audio/wav" });
     createJob();
-    service.answer ("GET", pollPath, { 200, R"({"uid": "a1", "status": "completed", "path": ")" + service.url().toStdString() + wavUrlPath() + "\"}" });
+    service.answer ("GET", pollPath, { 200, completedJob() });
 
-    handler.timerCallback();
+    tick();
     ASSERT_TRUE (pumpMessagesUntil ([this] { return loaded.changes > 0 || ! errors.isEmpty(); }));
 
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString (", ");
@@ -135,10 +157,10 @@ TEST_F (WavHandlerTest, ACompletedJobIsDownloadedAndLoaded)
 TEST_F (WavHandlerTest, DownloadProgressFillsTheLastTenth)
 {
     progress.store (0.9);
-    handler.progress (nullptr, 500, 1000);
+    handler.progress (500, 1000);
     EXPECT_NEAR (progress.load(), 0.95, 1e-6);
 
-    handler.progress (nullptr, 10, 0);
+    handler.progress (10, 0);
     EXPECT_NEAR (progress.load(), 0.95, 1e-6);
 }
 
@@ -146,21 +168,124 @@ TEST_F (WavHandlerTest, ADownloadThatCannotStartIsReported)
 {
     createJob();
 
-    // Nothing listens on port 1: the download fails, now or on its thread.
+    // Nothing listens on port 1.
     service.answer ("GET", pollPath, { 200, R"({"uid": "a1", "status": "completed", "path": "http://127.0.0.1:1/a1.wav"})" });
-    handler.timerCallback();
+    tick();
     pumpMessagesUntil ([this] { return ! errors.isEmpty(); }, 10000);
     EXPECT_EQ (errors, juce::StringArray ({ "download failed" }));
 
-    // A result folder that cannot take the file: no task can be made at all.
-
-    errors.clear();
+    // A result folder that cannot take the file.
+    createJob();
     results.get().getChildFile ("blocked").create();
     settings.resultFolder = results.get().getChildFile ("blocked").getFullPathName() + "/";
     service.answer ("GET", wavUrlPath(), { 200, "RIFF", "audio/wav" });
-    service.answer ("GET", pollPath, { 200, R"({"uid": "a1", "status": "completed", "path": ")" + service.url().toStdString() + wavUrlPath() + "\"}" });
-    handler.timerCallback();
+    service.answer ("GET", pollPath, { 200, completedJob() });
+    tick();
+    pumpMessagesUntil ([this] { return ! errors.isEmpty(); }, 10000);
     EXPECT_EQ (errors, juce::StringArray ({ "download failed" }));
+}
+
+TEST_F (WavHandlerTest, ASilentServiceNeverHoldsTheWindowAndAPollGivesUpWithinTheTimeOut)
+{
+    createJob();
+    FakeService::Answer silent;
+    silent.stall = true;
+    service.answer ("GET", pollPath, silent);
+
+    handler.timerCallback();
+
+    // The message loop runs on while the poll waits.
+    auto ranMeanwhile = false;
+    juce::MessageManager::callAsync ([&] { ranMeanwhile = errors.isEmpty(); });
+    pumpMessagesFor (100);
+    EXPECT_TRUE (ranMeanwhile);
+
+    // Three attempts share one time-out: the whole poll gives up after about 5 s, not 15 s.
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! errors.isEmpty(); }, 9000));
+    EXPECT_EQ (errors, juce::StringArray ({ "get vocal failed, uid: a1" }));
+}
+
+TEST_F (WavHandlerTest, AStalledDownloadFailsAndLeavesNoFileToDrag)
+{
+    const auto wav = TestWav::sine (1.0);
+    FakeService::Answer stalled { 200, std::string ((const char*) wav.getData(), wav.getSize()), "audio/wav" };
+    stalled.stallMidBody = true;
+    service.answer ("GET", wavUrlPath(), stalled);
+    createJob();
+    service.answer ("GET", pollPath, { 200, completedJob() });
+
+    tick();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! errors.isEmpty(); }, 12000));
+
+    EXPECT_EQ (errors, juce::StringArray ({ "download failed" }));
+    EXPECT_TRUE (resultFiles().isEmpty()) << resultFiles()[0].getFullPathName();
+    handler.showLoadedWav();
+    EXPECT_FALSE (handler.wavReady);
+    EXPECT_LT (progress.load(), 1.0);
+}
+
+TEST_F (WavHandlerTest, CancelEndsTheDownloadLeavesNoFileAndKeepsTheLoadedWav)
+{
+    const auto earlier = results.get().getChildFile ("earlier_0.wav");
+    earlier.replaceWithData (TestWav::sine (0.5).getData(), TestWav::sine (0.5).getSize());
+    handler.loadWavFile (earlier.getFullPathName());
+
+    const auto wav = TestWav::sine (1.0);
+    FakeService::Answer stalled { 200, std::string ((const char*) wav.getData(), wav.getSize()), "audio/wav" };
+    stalled.stallMidBody = true;
+    service.answer ("GET", wavUrlPath(), stalled);
+    createJob();
+    service.answer ("GET", pollPath, { 200, completedJob() });
+    tick();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return handler.download.isThreadRunning(); }, 5000));
+    pumpMessagesFor (200);
+
+    handler.cancel();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! handler.download.isThreadRunning(); }, 1000));
+    pumpMessagesFor (50);
+
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString (", ");
+    EXPECT_EQ (resultFiles(), juce::Array<juce::File> ({ earlier }));
+    EXPECT_TRUE (handler.wavReady);
+    EXPECT_EQ (handler.wavPath, earlier.getFullPathName());
+}
+
+TEST_F (WavHandlerTest, AnAnswerQueuedBeforeCancelNeverArrives)
+{
+    service.answer ("POST", createPath, { 201, R"({"uid": "a1", "status": "pending"})" });
+    handler.generate (createVocalRequest {});
+
+    // The worker has posted its answer, which waits in the message queue.
+    for (int waited = 0; waited < 5000 && handler.isThreadRunning(); waited += 5)
+        juce::Thread::sleep (5);
+
+    handler.cancel();
+    pumpMessagesFor (100);
+
+    EXPECT_TRUE (created.isEmpty());
+    EXPECT_FALSE (handler.isTimerRunning());
+    EXPECT_TRUE (errors.isEmpty());
+}
+
+TEST_F (WavHandlerTest, CancelAndANewGenerateTellTheServiceToDropTheJob)
+{
+    const std::string deletePath = "/music/api/plugin/v1/vocal/a1";
+    service.answer ("DELETE", deletePath, { 204, "" });
+    const auto deletes = [&] {
+        size_t count = 0;
+        for (const auto& r : service.requests())
+            count += r.method == "DELETE" && r.path == deletePath ? 1u : 0u;
+        return count;
+    };
+
+    createJob();
+    handler.cancel();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return deletes() == 1; }, 5000));
+
+    createJob();
+    service.answer ("POST", createPath, { 201, R"({"uid": "b2", "status": "pending"})" });
+    handler.generate (createVocalRequest {});
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return deletes() == 2 && created.contains ("b2"); }, 5000));
 }
 
 TEST_F (WavHandlerTest, TheLastWavIsLoadedAtStartOrReportedMissing)
@@ -171,12 +296,28 @@ TEST_F (WavHandlerTest, TheLastWavIsLoadedAtStartOrReportedMissing)
     handler.loadWavFile (results.get().getChildFile ("gone.wav").getFullPathName());
     EXPECT_EQ (errors, juce::StringArray ({ "wav file not found" }));
 
-    errors.clear();
+    // Files that exist but give no audio: not a WAV, a folder, and a socket, which
+    // cannot be opened at all (like a file without read permission).
     const auto notWav = results.get().getChildFile ("text.wav");
     notWav.replaceWithText ("not audio");
-    handler.loadWavFile (notWav.getFullPathName());
-    EXPECT_EQ (errors, juce::StringArray ({ "failed to create reader" }));
-    EXPECT_FALSE (handler.wavReady);
+    const auto folder = results.get().getChildFile ("folder.wav");
+    folder.createDirectory();
+    const auto socketFile = results.get().getChildFile ("socket.wav");
+    const auto socketFd = socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (bind (socketFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+
+    for (const auto& file : { notWav, folder, socketFile })
+    {
+        errors.clear();
+        handler.loadWavFile (file.getFullPathName());
+        EXPECT_EQ (errors, juce::StringArray ({ "failed to create reader" })) << file.getFileName();
+        EXPECT_FALSE (handler.wavReady);
+    }
+
+    close (socketFd);
 }
 
 TEST_F (WavHandlerTest, TheWavIsDraggedOutOnlyWhenReady)

@@ -177,7 +177,7 @@ TEST_F (MidiConverterTest, ScoresTheTempoMapCannotUseAreRefused)
         EXPECT_TRUE (errors.isEmpty()) << c.name;
 
         // Converted: reported like any conversion failure.
-        converter.onConverted (result);
+        converter.onConverted (result, "{}");
         EXPECT_EQ (handedOver, 0) << c.name;
         ASSERT_EQ (errors.size(), 1) << c.name;
         EXPECT_TRUE (errors[0].startsWith ("invalid score: ")) << errors[0];
@@ -195,7 +195,7 @@ TEST_F (MidiConverterTest, ConvertedScoreUsesTheLyricsOfTheDrop)
     result.instruments.add (voice);
     converter.lyricsAtDrop = utf8 ("好");
 
-    converter.onConverted (result);
+    converter.onConverted (result, "{}");
 
     ASSERT_EQ (handedOver, 1);
     EXPECT_EQ (lastRequest.instruments[0].notes[0].word, utf8 ("好"));

@@ -8,6 +8,7 @@
 #include "support/TestWav.h"
 #include "support/Utf8.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace
@@ -293,4 +294,17 @@ TEST_F (MidiRegionTest, TheSavedScoreIsRestored)
     handedOver = 0;
     other.restoreFromSettings();
     EXPECT_EQ (handedOver, 0);
+}
+
+TEST_F (MidiRegionTest, ARulerClickWithoutAScoreKeepsThePlayerAtTheStart)
+{
+    score = vocalMetadata {};
+    score.ticksPerBeat = 0;
+    loadAudio (2.0);
+
+    region.timeLine->mouseUp (mouseEventOn (*region.timeLine, { 300.0f, 7.0f }));
+
+    EXPECT_TRUE (std::isfinite (player.startPosition));
+    EXPECT_TRUE (std::isfinite (player.transportSource.getCurrentPosition()));
+    EXPECT_DOUBLE_EQ (player.startPosition, 0.0);
 }

@@ -333,3 +333,26 @@ TEST_F (NotePanelTest, WritesASnapshotOfARollWithNotes)
     EXPECT_EQ (image.getPixelAt (centre (0).x - 20, centre (0).y), juce::Colour (MidiNote::normalColour));
     EXPECT_EQ (image.getPixelAt (centre (3).x - 20, centre (3).y), juce::Colour (MidiNote::selectedColour));
 }
+
+TEST_F (NotePanelTest, PitchesOutsideTheKeyboardAreBroughtInAndStillMoveAsOne)
+{
+    panel.setNotes (listOf<vocalNote> ({ { 0, 480, {}, 200 }, { 480, 960, {}, -5 } }));
+    EXPECT_EQ (noteAt (0).pitch, 127);
+    EXPECT_EQ (noteAt (1).pitch, 0);
+
+    // With the selection spanning the whole keyboard, no pitch move fits; a time move does.
+    selectAll();
+    EXPECT_EQ (panel.selectedArea->limitMove (480, 3), std::make_pair (480, 0));
+}
+
+TEST_F (NotePanelTest, ANewNoteComesInFrontOfTheNotesBeforeIt)
+{
+    panel.setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 } }));
+    // Both go back to the pool, in an order that hands out the older component first.
+    panel.setNotes ({});
+    panel.setNotes (listOf<vocalNote> ({ { 0, 480, {}, 64 } }));
+    panel.createNote (0, 480, 64, {});
+
+    auto& newest = *panel.noteBox.notes.back();
+    EXPECT_EQ (panel.getIndexOfChildComponent (&newest), panel.getNumChildComponents() - 1);
+}

@@ -197,3 +197,13 @@ TEST_F (NoteTest, ThePoolGrowsInStepsAndNeverDropsANote)
     EXPECT_EQ (panel.getPool().created(), 5000);
     EXPECT_EQ (panel.getPool().available(), 4900);
 }
+
+TEST_F (NoteTest, TheLeftEdgeStopsAtTheStartOfTheScore)
+{
+    grid.comboBox.setSelectedId (GridController::offId, juce::dontSendNotification);
+    auto& note = placeAndPoint (240, 960, 60, 3.0f);
+    drag (note, { 3.0f, 5.0f }, { { 3.0f - 400.0f, 5.0f } });
+
+    EXPECT_EQ (note.start, 0);
+    EXPECT_EQ (note.end, 960);
+}

@@ -20,13 +20,13 @@ public:
     explicit RecordingConverter (Settings& s)
         : MidiConverterApi (s)
     {
-        onResponse = [this] (const juce::String& text) { record ("response", text); };
         onError = [this] (const juce::String& message) { record ("error", message); };
     }
 
-    void onConverted (midiConverterResult& result) override
+    void onConverted (midiConverterResult& result, const juce::String& replyText) override
     {
         converted = result;
+        responseText = replyText;
         record ("converted", {});
     }
 
@@ -35,7 +35,7 @@ public:
     {
         midiFile = file;
         file.loadFileAsData (midiData);
-        startThread();
+        startRequest();
         pumpMessagesUntil ([this] { return finished(); }, timeoutMs);
         pumpMessagesFor (50);
     }
@@ -52,10 +52,7 @@ private:
     {
         allOnMessageThread = allOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
         outcomes.add (what);
-        if (what != "response")
-            lastText = text;
-        else
-            responseText = text;
+        lastText = text;
     }
 
 public:
@@ -103,7 +100,7 @@ TEST_F (MidiConverterApiTest, AScoreWithoutVoiceOrAudioConfigConverts)
 
     converter.convert (midi);
 
-    EXPECT_EQ (converter.outcomes, juce::StringArray ({ "response", "converted" }));
+    EXPECT_EQ (converter.outcomes, juce::StringArray ({ "converted" }));
     EXPECT_TRUE (converter.allOnMessageThread);
     EXPECT_EQ (converter.responseText, juce::String (convertedScore));
     EXPECT_EQ (converter.converted.metadata.ticksPerBeat, 480);
@@ -191,5 +188,5 @@ TEST_F (MidiConverterApiTest, EndpointPathsAreAppendedAsTheyAre)
 
     ASSERT_EQ (service.requestCount(), 1u);
     EXPECT_EQ (service.requests()[0].path, "/music/api/plugin//v1/midi/convert");
-    EXPECT_EQ (converter.outcomes, juce::StringArray ({ "response", "converted" }));
+    EXPECT_EQ (converter.outcomes, juce::StringArray ({ "converted" }));
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 const std::string pollPath = "/music/api/plugin/v1/vocal/abc";
@@ -100,4 +102,61 @@ TEST (RequestFrame, FailureLineQuotesStatusAndReply)
     testing::internal::CaptureStderr();
     RequestFrame::logFailure ("MidiConverterApi", reply);
     EXPECT_EQ (testing::internal::GetCapturedStderr(), "[MidiConverterApi] failed, status_code: 413 reason: too big\n");
+}
+
+TEST (RequestFrame, RedirectsAreFollowedUpToFive)
+{
+    FakeService service;
+    const auto hop = [&] (int n) { return "/hop/" + std::to_string (n); };
+
+    // /hop/0 -> /hop/1 -> ... -> /hop/N, which answers.
+    const auto chain = [&] (int redirects) {
+        for (int i = 0; i < redirects; ++i)
+        {
+            FakeService::Answer moved { 302, "", "text/plain" };
+            moved.headers = { { "Location", i % 2 == 0 ? service.url().toStdString() + hop (i + 1) : hop (i + 1) } };
+            service.answer ("GET", hop (i), moved);
+        }
+
+        service.answer ("GET", hop (redirects), { 200, R"({"status": "ongoing"})" });
+        return RequestFrame::send (juce::URL (service.url() + hop (0).c_str()), juce::URL::ParameterHandling::inAddress);
+    };
+
+    const auto five = chain (5);
+    EXPECT_EQ (five.statusCode, 200);
+    EXPECT_EQ (five.text, R"({"status": "ongoing"})");
+
+    // A sixth redirect is the answer, and a failure.
+    const auto six = chain (6);
+    EXPECT_EQ (six.statusCode, 302);
+    EXPECT_FALSE (six.succeeded());
+}
+
+TEST (RequestFrame, ACancelEndsARequestInFlightAtOnce)
+{
+    FakeService service;
+    FakeService::Answer silent;
+    silent.stall = true;
+    service.answer ("GET", pollPath, silent);
+
+    RequestAbort abort;
+    abort.begin();
+    std::thread canceller ([&] {
+        while (service.requestCount() == 0)
+            juce::Thread::sleep (1);
+        abort.cancel();
+    });
+
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto reply = RequestFrame::send (pollUrl (service), juce::URL::ParameterHandling::inAddress, {}, nullptr, &abort);
+    const auto waited = juce::Time::getMillisecondCounter() - started;
+    canceller.join();
+
+    EXPECT_FALSE (reply.opened);
+    // Far below the 5 s the request would otherwise wait for.
+    EXPECT_LT (waited, 2000u);
+
+    // Later requests of the cancelled run do not go out at all.
+    EXPECT_FALSE (RequestFrame::send (pollUrl (service), juce::URL::ParameterHandling::inAddress, {}, nullptr, &abort).opened);
+    EXPECT_EQ (service.requestCount(), 1u);
 }

@@ -21,7 +21,7 @@ public:
 
     void createAndWait()
     {
-        startThread();
+        startRequest();
         pumpMessagesUntil ([this] { return ! outcomes.isEmpty(); });
         pumpMessagesFor (50);
     }

@@ -41,6 +41,23 @@ FakeService::FakeService()
         }
 
         response.status = reply.status;
+
+        for (const auto& [name, value] : reply.headers)
+            response.set_header (name, value);
+
+        if (reply.stallMidBody)
+        {
+            response.set_content_provider (reply.body.size(), reply.contentType, [this, body = reply.body] (size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset == 0)
+                    return sink.write (body.data(), body.size() / 2);
+
+                std::unique_lock<std::mutex> guard (lock);
+                stallsReleased.wait (guard, [this] { return releasing; });
+                return false;
+            });
+            return;
+        }
+
         response.set_content (reply.body, reply.contentType.c_str());
     };
 

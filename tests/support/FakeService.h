@@ -27,6 +27,10 @@ public:
         std::string contentType = "application/json";
         // Accept the request and never answer, until releaseStalls() or the end.
         bool stall = false;
+        // Send the headers and the first half of the body, then nothing more until
+        // releaseStalls() or the end.
+        bool stallMidBody = false;
+        std::vector<std::pair<std::string, std::string>> headers {};
     };
 
     struct Part
