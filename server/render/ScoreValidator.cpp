@@ -23,6 +23,13 @@ juce::String noteLimitMessage (int count)
 
 juce::String ScoreValidator::check (const createVocalRequest& request)
 {
+    juce::String userMessage;
+    return check (request, userMessage);
+}
+
+juce::String ScoreValidator::check (const createVocalRequest& request, juce::String& userMessage)
+{
+    userMessage.clear();
     if (SpeechSynth::voiceFor (request.model).isEmpty())
         return "voice.model \"" + request.model + "\" is not a known voice";
 
@@ -71,7 +78,10 @@ juce::String ScoreValidator::check (const createVocalRequest& request)
         const auto& notes = request.instruments.getReference (k).notes;
 
         if ((count += notes.size()) > maxNotes)
+        {
+            userMessage = juce::String (juce::CharPointer_UTF8 ("樂譜的音符太多了（最多 10000 個），請分段生成"));
             return noteLimitMessage (count);
+        }
 
         for (int i = 0; i < notes.size(); ++i)
         {
@@ -88,7 +98,10 @@ juce::String ScoreValidator::check (const createVocalRequest& request)
     }
 
     if (const auto seconds = lengthInSeconds (request); seconds > maxSeconds)
+    {
+        userMessage = juce::String (juce::CharPointer_UTF8 ("歌曲太長了（最長 15 分鐘），請分段生成"));
         return "the vocal would last " + juce::String (seconds, 1) + " s, more than 15 minutes";
+    }
 
     return {};
 }

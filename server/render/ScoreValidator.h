@@ -21,6 +21,10 @@ public:
     // the field and the note index.
     static juce::String check (const createVocalRequest& request);
 
+    // The same, and for faults a user can mend by shortening the song (too long, too many
+    // notes) the reason in their words (Traditional Chinese) in `userMessage`.
+    static juce::String check (const createVocalRequest& request, juce::String& userMessage);
+
     // Where the rendered file ends: the last note's end plus the tail, in seconds.
     static double lengthInSeconds (const createVocalRequest& request);
 

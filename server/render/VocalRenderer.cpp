@@ -5,6 +5,7 @@
 #include "PinyinTable.h"
 #include "PitchEstimator.h"
 #include "ScoreValidator.h"
+#include "ShapingPool.h"
 #include "SpeechSynth.h"
 #include "SyllableShaper.h"
 #include "Upsampler.h"
@@ -13,8 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
-#include <thread>
 
 namespace
 {
@@ -191,33 +192,18 @@ struct Part
 
 constexpr size_t notesPerChunk = 64;
 
-// Sings every part, taking them in turn on the calling thread and one more thread per
-// further core. Rubber Band's stretchers are independent of one another.
+// Sings every part on the process's shaping threads: Rubber Band's stretchers are
+// independent of one another.
 void shapeAll (std::vector<Part>& parts, int fadeLength, const std::atomic<bool>* cancelled)
 {
-    std::atomic<size_t> next { 0 };
-    const auto work = [&] {
-        for (auto i = next++; i < parts.size(); i = next++)
-        {
-            if (cancelled != nullptr && cancelled->load())
-                return;
+    ShapingPool::shared().forEach (parts.size(), [&] (size_t i) {
+        if (cancelled != nullptr && cancelled->load())
+            return;
 
-            auto& part = parts[i];
-            part.sung = sing (*part.voiced, part.target, part.consonant, part.endAt - part.vowelAt);
-            fade (part.sung, fadeLength);
-        }
-    };
-
-    const auto cores = (size_t) juce::jmax (1, juce::SystemStats::getNumCpus());
-    std::vector<std::thread> helpers;
-
-    for (size_t i = 1; i < std::min (cores, parts.size()); ++i)
-        helpers.emplace_back (work);
-
-    work();
-
-    for (auto& helper : helpers)
-        helper.join();
+        auto& part = parts[i];
+        part.sung = sing (*part.voiced, part.target, part.consonant, part.endAt - part.vowelAt);
+        fade (part.sung, fadeLength);
+    });
 }
 } // namespace
 
@@ -308,34 +294,43 @@ juce::String VocalRenderer::renderToFile (const createVocalRequest& request, con
     if (auto fault = render (request, vocal, cancelled); fault.isNotEmpty())
         return fault;
 
-    // Written beside the target and moved over it only when complete.
-    juce::TemporaryFile temporary (target);
+    const auto suffix = juce::String::toHexString ((juce::int64) juce::Random::getSystemRandom().nextInt64());
+    return writeWav (vocal, target, target.getSiblingFile ("." + target.getFileName() + "." + suffix + ".part"));
+}
+
+juce::String VocalRenderer::writeWav (const juce::AudioBuffer<float>& vocal, const juce::File& target, const juce::File& temporary)
+{
+    const auto fail = [&] {
+        temporary.deleteFile();
+        return "cannot write " + target.getFullPathName();
+    };
 
     {
-        auto stream = temporary.getFile().createOutputStream();
+        auto stream = temporary.createOutputStream();
 
-        if (stream == nullptr)
-            return "cannot write " + target.getFullPathName();
+        if (stream == nullptr || ! stream->setPosition (0) || stream->truncate().failed())
+            return fail();
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), outputSampleRate, 1, 16, {}, 0));
 
         if (writer == nullptr)
-            return "cannot write " + target.getFullPathName();
+            return fail();
 
         stream.release(); // the writer owns it now
 
         if (! writer->writeFromAudioSampleBuffer (vocal, 0, vocal.getNumSamples()))
-            return "cannot write " + target.getFullPathName();
+            return fail();
     }
 
     // The stream's own status is lost when the writer closes it, so a full disk shows
     // only as a short file.
-    if (temporary.getFile().getSize() < 44 + 2 * (juce::int64) vocal.getNumSamples())
-        return "cannot write " + target.getFullPathName();
+    if (temporary.getSize() < wavBytesOf (vocal))
+        return fail();
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "cannot write " + target.getFullPathName();
+    // One rename, which fails at once when it cannot be done.
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return fail();
 
     return {};
 }

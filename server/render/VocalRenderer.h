@@ -28,6 +28,13 @@ public:
     // earlier file at `target` stays as it was.
     static juce::String renderToFile (const createVocalRequest& request, const juce::File& target, const std::atomic<bool>* cancelled = nullptr);
 
+    // Writes a rendered vocal as a 16-bit PCM WAV: into `temporary`, renamed over `target`
+    // once complete. An empty string, or why it could not be written (no file is left).
+    static juce::String writeWav (const juce::AudioBuffer<float>& vocal, const juce::File& target, const juce::File& temporary);
+
+    // The size of that WAV file.
+    static juce::int64 wavBytesOf (const juce::AudioBuffer<float>& vocal) { return 44 + 2 * (juce::int64) vocal.getNumSamples(); }
+
     // The syllable a note's word is sung on.
     static juce::String syllableFor (const juce::String& word);
 

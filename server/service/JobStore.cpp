@@ -1,13 +1,11 @@
 #include "JobStore.h"
 
 #include "JobUid.h"
+#include "LiveProcess.h"
 
 #include <sqlite3.h>
 
-#include <cerrno>
-#include <csignal>
 #include <ctime>
-#include <unistd.h>
 
 namespace
 {
@@ -49,12 +47,8 @@ private:
 
 juce::int64 now() { return juce::Time::currentTimeMillis(); }
 
-juce::int64 ownPid() { return (juce::int64) getpid(); }
-
 // Tells this store's claims from every other one's, across processes and restarts.
 juce::int64 newToken() { return (juce::int64) ((JobUid::randomBits() >> 1) | 1); }
-
-bool processIsGone (juce::int64 pid) { return pid <= 0 || (kill ((pid_t) pid, 0) != 0 && errno == ESRCH); }
 } // namespace
 
 JobStore::JobStore (const juce::File& databaseFile)
@@ -81,8 +75,23 @@ JobStore::JobStore (const juce::File& databaseFile)
                       " owner INTEGER NOT NULL DEFAULT 0,"
                       " owner_pid INTEGER NOT NULL DEFAULT 0,"
                       " lease INTEGER NOT NULL DEFAULT 0)")
-        || ! execute ("CREATE INDEX IF NOT EXISTS jobs_by_status ON jobs (status, seq)"))
+        || ! execute ("CREATE INDEX IF NOT EXISTS jobs_by_status ON jobs (status, seq)")
+        // Added later: when a client last asked for the job, and the size of its WAV.
+        || ! addColumnIfMissing ("seen_at", "INTEGER NOT NULL DEFAULT 0")
+        || ! addColumnIfMissing ("wav_bytes", "INTEGER NOT NULL DEFAULT 0"))
         failure = "cannot set up " + databaseFile.getFullPathName() + ": " + sqlite3_errmsg (db);
+}
+
+bool JobStore::addColumnIfMissing (const char* column, const char* definition)
+{
+    Statement columns (db, "SELECT 1 FROM pragma_table_info('jobs') WHERE name = ?");
+    columns.bind (1, juce::String (column));
+
+    if (columns.step() == SQLITE_ROW)
+        return true;
+
+    // Another process may have added it meanwhile.
+    return execute (("ALTER TABLE jobs ADD COLUMN " + juce::String (column) + " " + definition).toRawUTF8()) || columns.step() == SQLITE_ROW;
 }
 
 JobStore::~JobStore() { sqlite3_close (db); }
@@ -121,8 +130,8 @@ JobStore::Added JobStore::add (const juce::String& uid, const juce::String& scor
     }
 
     const auto time = now();
-    Statement insert (db, "INSERT INTO jobs (uid, status, created_at, updated_at, score) VALUES (?, 'pending', ?, ?, ?)");
-    insert.bind (1, uid).bind (2, time).bind (3, time).bind (4, score);
+    Statement insert (db, "INSERT INTO jobs (uid, status, created_at, updated_at, seen_at, score) VALUES (?, 'pending', ?, ?, ?, ?)");
+    insert.bind (1, uid).bind (2, time).bind (3, time).bind (4, time).bind (5, score);
 
     if (insert.step() != SQLITE_DONE || ! execute ("COMMIT"))
     {
@@ -146,6 +155,18 @@ std::optional<StoredJob> JobStore::find (const juce::String& uid)
     return StoredJob { uid, select.text (0), timestamp (select.integer (1)), timestamp (select.integer (2)), select.text (3) };
 }
 
+std::optional<StoredJob> JobStore::poll (const juce::String& uid)
+{
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        Statement touch (db, "UPDATE jobs SET seen_at = ? WHERE uid = ? AND status IN ('pending', 'ongoing')");
+        touch.bind (1, now()).bind (2, uid);
+        touch.step();
+    }
+
+    return find (uid);
+}
+
 bool JobStore::claim (juce::String& uid, juce::String& score)
 {
     const std::lock_guard<std::mutex> hold (lock);
@@ -165,7 +186,7 @@ bool JobStore::claim (juce::String& uid, juce::String& score)
     score = select.text (1);
     const auto time = now();
     Statement update (db, "UPDATE jobs SET status = 'ongoing', updated_at = ?, owner = ?, owner_pid = ?, lease = ? WHERE uid = ?");
-    update.bind (1, time).bind (2, token).bind (3, ownPid()).bind (4, time + leaseMilliseconds).bind (5, uid);
+    update.bind (1, time).bind (2, token).bind (3, LiveProcess::ownId()).bind (4, time + leaseMilliseconds).bind (5, uid);
 
     if (update.step() != SQLITE_DONE || ! execute ("COMMIT"))
     {
@@ -176,20 +197,103 @@ bool JobStore::claim (juce::String& uid, juce::String& score)
     return true;
 }
 
-void JobStore::finish (const juce::String& uid, const juce::String& status, const juce::String& message)
+bool JobStore::finish (const juce::String& uid, const juce::String& status, const juce::String& message, juce::int64 wavBytes)
 {
     const std::lock_guard<std::mutex> hold (lock);
-    Statement update (db, "UPDATE jobs SET status = ?, message = ?, updated_at = ?, lease = 0 WHERE uid = ? AND owner = ?");
-    update.bind (1, status).bind (2, message).bind (3, now()).bind (4, uid).bind (5, token);
-    update.step();
+    Statement update (db, "UPDATE jobs SET status = ?, message = ?, updated_at = ?, lease = 0, wav_bytes = ? WHERE uid = ? AND owner = ? AND status = 'ongoing'");
+    update.bind (1, status).bind (2, message).bind (3, now()).bind (4, wavBytes).bind (5, uid).bind (6, token);
+    return update.step() == SQLITE_DONE && sqlite3_changes (db) > 0;
 }
 
 void JobStore::release (const juce::String& uid)
 {
     const std::lock_guard<std::mutex> hold (lock);
-    Statement update (db, "UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = ? WHERE uid = ? AND owner = ?");
+    Statement update (db, "UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = ? WHERE uid = ? AND owner = ? AND status = 'ongoing'");
     update.bind (1, now()).bind (2, uid).bind (3, token);
     update.step();
+}
+
+JobStore::Cancelled JobStore::cancel (const juce::String& uid)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    Statement update (db, "UPDATE jobs SET status = 'error', message = ?, updated_at = ?, lease = 0 WHERE uid = ? AND status IN ('pending', 'ongoing')");
+    update.bind (1, juce::String (cancelledMessage)).bind (2, now()).bind (3, uid);
+
+    if (update.step() == SQLITE_DONE && sqlite3_changes (db) > 0)
+        return Cancelled::cancelled;
+
+    Statement select (db, "SELECT 1 FROM jobs WHERE uid = ?");
+    select.bind (1, uid);
+    return select.step() == SQLITE_ROW ? Cancelled::finished : Cancelled::unknown;
+}
+
+bool JobStore::isStillClaimed (const juce::String& uid)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    Statement select (db, "SELECT 1 FROM jobs WHERE uid = ? AND owner = ? AND status = 'ongoing'");
+    select.bind (1, uid).bind (2, token);
+    const auto step = select.step();
+
+    // A busy database is no reason to stop a render.
+    return step == SQLITE_ROW || (step != SQLITE_DONE);
+}
+
+int JobStore::cancelUnseen (juce::int64 seenBefore)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    Statement update (db, "UPDATE jobs SET status = 'error', message = ?, updated_at = ?, lease = 0 WHERE status IN ('pending', 'ongoing') AND seen_at < ?");
+    update.bind (1, juce::String (cancelledMessage)).bind (2, now()).bind (3, seenBefore);
+    return update.step() == SQLITE_DONE ? sqlite3_changes (db) : 0;
+}
+
+juce::StringArray JobStore::removeJobs (const char* selectSql, juce::int64 bound)
+{
+    juce::StringArray removed;
+
+    if (! execute ("BEGIN IMMEDIATE"))
+        return removed;
+
+    {
+        Statement select (db, selectSql);
+        select.bind (1, bound);
+
+        while (select.step() == SQLITE_ROW)
+            removed.add (select.text (0));
+    }
+
+    for (const auto& uid : removed)
+    {
+        Statement remove (db, "DELETE FROM jobs WHERE uid = ?");
+        remove.bind (1, uid);
+        remove.step();
+    }
+
+    if (! execute ("COMMIT"))
+    {
+        execute ("ROLLBACK");
+        return {};
+    }
+
+    return removed;
+}
+
+juce::StringArray JobStore::removeFinished (juce::int64 finishedBefore)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    return removeJobs ("SELECT uid FROM jobs WHERE status IN ('completed', 'error') AND updated_at < ? ORDER BY updated_at, seq", finishedBefore);
+}
+
+juce::StringArray JobStore::makeRoom (juce::int64 neededBytes, juce::int64 limitBytes)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+
+    // The oldest finished jobs whose WAVs, with every newer one and the new WAV, pass the
+    // limit: a running sum from the newest down.
+    return removeJobs ("SELECT uid FROM ("
+                       "  SELECT uid, seq, updated_at, SUM(wav_bytes) OVER (ORDER BY updated_at DESC, seq DESC) AS kept"
+                       "  FROM jobs WHERE status IN ('completed', 'error')"
+                       ") WHERE kept > ? ORDER BY updated_at, seq",
+                       limitBytes - neededBytes);
 }
 
 void JobStore::renewLeases()
@@ -203,7 +307,19 @@ void JobStore::renewLeases()
 int JobStore::requeueAbandoned()
 {
     const std::lock_guard<std::mutex> hold (lock);
-    juce::StringArray abandoned;
+
+    // One transaction: a job another process claims between the read and the update
+    // must not be put back (and rendered twice).
+    if (! execute ("BEGIN IMMEDIATE"))
+        return 0;
+
+    struct Abandoned
+    {
+        juce::String uid;
+        juce::int64 owner;
+    };
+
+    std::vector<Abandoned> abandoned;
 
     {
         Statement select (db, "SELECT uid, owner, owner_pid, lease FROM jobs WHERE status = 'ongoing' AND owner != ?");
@@ -212,16 +328,29 @@ int JobStore::requeueAbandoned()
         // Another owner's job is abandoned when its lease ran out, or its process is gone,
         // or it is this process's own pid: an earlier run that happened to get the same.
         while (select.step() == SQLITE_ROW)
-            if (const auto pid = select.integer (2); select.integer (3) < now() || pid == ownPid() || processIsGone (pid))
-                abandoned.add (select.text (0));
+            if (const auto pid = select.integer (2); select.integer (3) < now() || pid == LiveProcess::ownId() || LiveProcess::isGone (pid))
+                abandoned.push_back ({ select.text (0), select.integer (1) });
     }
 
-    for (const auto& uid : abandoned)
+    if (afterAbandonedRead)
+        afterAbandonedRead();
+
+    int requeued = 0;
+
+    for (const auto& job : abandoned)
     {
-        Statement update (db, "UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = ? WHERE uid = ? AND status = 'ongoing'");
-        update.bind (1, now()).bind (2, uid);
-        update.step();
+        Statement update (db, "UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = ? WHERE uid = ? AND status = 'ongoing' AND owner = ?");
+        update.bind (1, now()).bind (2, job.uid).bind (3, job.owner);
+
+        if (update.step() == SQLITE_DONE)
+            requeued += sqlite3_changes (db);
     }
 
-    return abandoned.size();
+    if (! execute ("COMMIT"))
+    {
+        execute ("ROLLBACK");
+        return 0;
+    }
+
+    return requeued;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -40,14 +41,48 @@ public:
 
     std::optional<StoredJob> find (const juce::String& uid);
 
+    // find(), noting that somebody still wants the job (see cancelUnseen).
+    std::optional<StoredJob> poll (const juce::String& uid);
+
     // Claims the oldest pending job for this process; false when there is none.
     bool claim (juce::String& uid, juce::String& score);
 
-    // Ends a claimed job as completed or error.
-    void finish (const juce::String& uid, const juce::String& status, const juce::String& message);
+    // Ends a job this store claimed as completed or error, unless it was cancelled
+    // meanwhile (false then); `wavBytes` is the size of its WAV.
+    bool finish (const juce::String& uid, const juce::String& status, const juce::String& message, juce::int64 wavBytes = 0);
 
     // Gives a claimed job back as pending, for a render that was stopped.
     void release (const juce::String& uid);
+
+    enum class Cancelled
+    {
+        cancelled,
+        finished,
+        unknown
+    };
+
+    // Ends a pending or rendering job as error with the message "cancelled", whichever
+    // process renders it; a finished job stays as it is.
+    Cancelled cancel (const juce::String& uid);
+
+    // False once a job this store claimed was cancelled (or taken by another).
+    bool isStillClaimed (const juce::String& uid);
+
+    // Cancels the live jobs nobody created or polled since `seenBefore` (milliseconds
+    // since the epoch); returns how many.
+    int cancelUnseen (juce::int64 seenBefore);
+
+    // Removes the finished jobs that ended before `finishedBefore`; their uids, for the
+    // caller to remove their WAVs.
+    juce::StringArray removeFinished (juce::int64 finishedBefore);
+
+    // Removes finished jobs, oldest first, until their WAVs and `neededBytes` more fit in
+    // `limitBytes`; their uids.
+    juce::StringArray makeRoom (juce::int64 neededBytes, juce::int64 limitBytes);
+
+    // Runs between reading the abandoned jobs and putting them back, so a test can act as
+    // another process in that moment.
+    std::function<void()> afterAbandonedRead;
 
     // Extends the leases of the jobs this process is rendering.
     void renewLeases();
@@ -59,8 +94,12 @@ public:
     // The time as the job documents show it: ISO-8601 UTC with milliseconds.
     static juce::String timestamp (juce::int64 millisecondsSinceEpoch);
 
+    static constexpr const char* cancelledMessage = "cancelled";
+
 private:
     bool execute (const char* sql);
+    bool addColumnIfMissing (const char* column, const char* definition);
+    juce::StringArray removeJobs (const char* selectSql, juce::int64 bound);
 
     const juce::int64 token;
     sqlite3* db = nullptr;

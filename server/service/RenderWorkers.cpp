@@ -1,5 +1,6 @@
 #include "RenderWorkers.h"
 
+#include "LiveProcess.h"
 #include "model/Diagnostics.h"
 #include "model/ScoreConstants.h"
 #include "model/VocalRequestReader.h"
@@ -7,20 +8,36 @@
 
 namespace
 {
+// How often the keeper looks for cancelled renders, renews leases and sweeps.
+constexpr int cancelCheckMs = 200;
 constexpr int leaseRenewalMs = 3000;
+constexpr int sweepMs = 1000;
+
+juce::int64 now() { return juce::Time::currentTimeMillis(); }
+
+// "<uid>_temp<pid>-<random>.wav": the process that writes it is in the name.
+juce::File temporaryWavOf (const juce::File& target)
+{
+    return target.getSiblingFile (target.getFileNameWithoutExtension() + "_temp" + juce::String (LiveProcess::ownId()) + "-"
+                                  + juce::String::toHexString ((juce::int64) juce::Random::getSystemRandom().nextInt64()) + ".wav");
+}
 } // namespace
 
-RenderWorkers::RenderWorkers (JobStore& storeToUse, const juce::File& folder, int count, int idlePoll)
+RenderWorkers::RenderWorkers (JobStore& storeToUse, const juce::File& folder, int count, Limits limitsToKeep, int idlePoll)
     : store (storeToUse)
     , dataDir (folder)
+    , limits (limitsToKeep)
     , idlePollMs (idlePoll)
 {
     store.requeueAbandoned();
 
     for (int i = 0; i < juce::jmax (1, count); ++i)
-        threads.emplace_back ([this] { work(); });
+        slots.push_back (std::make_unique<Slot>());
 
-    threads.emplace_back ([this] { keepLeases(); });
+    for (auto& slot : slots)
+        threads.emplace_back ([this, s = slot.get()] { work (*s); });
+
+    threads.emplace_back ([this] { keepHouse(); });
 }
 
 RenderWorkers::~RenderWorkers()
@@ -30,6 +47,9 @@ RenderWorkers::~RenderWorkers()
         stopping = true;
     }
 
+    for (auto& slot : slots)
+        slot->cancelled = true;
+
     wakeUp.notify_all();
 
     for (auto& thread : threads)
@@ -38,6 +58,19 @@ RenderWorkers::~RenderWorkers()
 
 juce::File RenderWorkers::wavFileOf (const juce::File& folder, const juce::String& uid) { return folder.getChildFile (uid + ".wav"); }
 
+void RenderWorkers::removeLeftovers (const juce::File& folder)
+{
+    // Other live processes may share the folder and be writing theirs right now.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*_temp*.wav"))
+    {
+        const auto owner = file.getFileNameWithoutExtension().fromLastOccurrenceOf ("_temp", false, false).upToFirstOccurrenceOf ("-", false, false);
+        const auto pid = owner.containsOnly ("0123456789") ? owner.getLargeIntValue() : 0;
+
+        if (pid == LiveProcess::ownId() || LiveProcess::isGone (pid))
+            file.deleteFile();
+    }
+}
+
 void RenderWorkers::wake()
 {
     {
@@ -45,11 +78,11 @@ void RenderWorkers::wake()
         ++jobsAdded;
     }
 
-    // All, as the lease keeper waits on the same condition.
+    // All, as the keeper waits on the same condition.
     wakeUp.notify_all();
 }
 
-void RenderWorkers::work()
+void RenderWorkers::work (Slot& slot)
 {
     while (! stopping)
     {
@@ -57,7 +90,7 @@ void RenderWorkers::work()
 
         if (store.claim (uid, score))
         {
-            render (uid, score);
+            render (slot, uid, score);
             continue;
         }
 
@@ -70,38 +103,105 @@ void RenderWorkers::work()
     }
 }
 
-void RenderWorkers::keepLeases()
+void RenderWorkers::keepHouse()
 {
+    juce::int64 lastRenewal = 0, lastSweep = 0;
+
     while (! stopping)
     {
-        store.renewLeases();
+        for (auto& slot : slots)
+        {
+            juce::String uid;
 
-        if (store.requeueAbandoned() > 0)
-            wake();
+            {
+                const std::lock_guard<std::mutex> hold (slot->lock);
+                uid = slot->uid;
+            }
+
+            if (uid.isNotEmpty() && ! store.isStillClaimed (uid))
+                slot->cancelled = true;
+        }
+
+        if (now() - lastRenewal >= leaseRenewalMs)
+        {
+            lastRenewal = now();
+            store.renewLeases();
+
+            if (store.requeueAbandoned() > 0)
+                wake();
+        }
+
+        if (now() - lastSweep >= sweepMs)
+        {
+            lastSweep = now();
+
+            if (const auto abandoned = store.cancelUnseen (now() - limits.abandonMs); abandoned > 0)
+                Diagnostics::write ("cancelled " + juce::String (abandoned) + " jobs nobody asked for");
+
+            removeWavs (store.removeFinished (now() - limits.keepMs));
+        }
 
         std::unique_lock<std::mutex> hold (lock);
-        wakeUp.wait_for (hold, std::chrono::milliseconds (leaseRenewalMs), [this] { return stopping.load(); });
+        wakeUp.wait_for (hold, std::chrono::milliseconds (cancelCheckMs), [this] { return stopping.load(); });
     }
 }
 
-void RenderWorkers::render (const juce::String& uid, const juce::String& score)
+void RenderWorkers::removeWavs (const juce::StringArray& uids)
 {
+    // A WAV being sent stays readable to its download: the open file outlives its name.
+    for (const auto& uid : uids)
+        wavFileOf (dataDir, uid).deleteFile();
+}
+
+void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::String& score)
+{
+    {
+        const std::lock_guard<std::mutex> hold (slot.lock);
+        slot.uid = uid;
+        slot.cancelled = stopping.load();
+    }
+
+    const auto done = [&slot] {
+        const std::lock_guard<std::mutex> hold (slot.lock);
+        slot.uid.clear();
+    };
+
     createVocalRequest request;
     juce::String error;
 
     if (! VocalRequestReader::read (score, request, error))
     {
         store.finish (uid, kStatusError, error);
-        return;
+        return done();
     }
 
-    error = VocalRenderer::renderToFile (request, wavFileOf (dataDir, uid), &stopping);
+    juce::AudioBuffer<float> vocal;
+    error = VocalRenderer::render (request, vocal, &slot.cancelled);
+    juce::int64 wavBytes = 0;
+
+    if (error.isEmpty())
+    {
+        wavBytes = VocalRenderer::wavBytesOf (vocal);
+        removeWavs (store.makeRoom (wavBytes, limits.maxStorageBytes));
+        const auto target = wavFileOf (dataDir, uid);
+        error = VocalRenderer::writeWav (vocal, target, temporaryWavOf (target));
+    }
 
     if (error == VocalRenderer::cancelledMessage)
-        store.release (uid);
-    else
-        store.finish (uid, error.isEmpty() ? kStatusCompleted : kStatusError, error);
+    {
+        // Stopped with the service: rendered again on the next start. Cancelled by a
+        // client: the job says so already.
+        if (stopping)
+            store.release (uid);
+    }
+    else if (! store.finish (uid, error.isEmpty() ? kStatusCompleted : kStatusError, error, wavBytes))
+    {
+        // Cancelled after its render: nobody will ask for the WAV.
+        wavFileOf (dataDir, uid).deleteFile();
+    }
 
     if (error.isNotEmpty() && error != VocalRenderer::cancelledMessage)
         Diagnostics::write ("job " + uid + " failed: " + error);
+
+    done();
 }

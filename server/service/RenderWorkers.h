@@ -6,19 +6,32 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <thread>
 #include <vector>
 
 // The threads that render the store's pending jobs in creation order into
-// `<data folder>/<uid>.wav`, and one that keeps their leases and takes up jobs abandoned
-// by a process that died.
+// `<data folder>/<uid>.wav`, and one that keeps house: it renews their leases, takes up
+// jobs abandoned by a process that died, stops a render whose job was cancelled, cancels
+// jobs nobody asks for any more and removes finished jobs past their time or beyond the
+// storage limit.
 class RenderWorkers
 {
 public:
     // Jobs added by another process, or abandoned ones, are noticed within this.
     static constexpr int defaultIdlePollMs = 1000;
 
-    RenderWorkers (JobStore& store, const juce::File& dataDir, int count, int idlePollMs = defaultIdlePollMs);
+    struct Limits
+    {
+        // A live job nobody polled for this long is cancelled.
+        juce::int64 abandonMs = 120 * 1000;
+        // Finished jobs are removed this long after they ended.
+        juce::int64 keepMs = 24 * 3600 * 1000;
+        // Finished jobs' WAVs take at most this, the oldest going first.
+        juce::int64 maxStorageBytes = (juce::int64) 2048 * 1024 * 1024;
+    };
+
+    RenderWorkers (JobStore& store, const juce::File& dataDir, int count, Limits limits, int idlePollMs = defaultIdlePollMs);
 
     // Stops every thread; a render in hand is cancelled and its job put back to pending,
     // to be rendered on the next start.
@@ -30,18 +43,32 @@ public:
     // The WAV of a job.
     static juce::File wavFileOf (const juce::File& dataDir, const juce::String& uid);
 
+    // Removes the temporary WAVs that renders of processes now gone left behind.
+    static void removeLeftovers (const juce::File& dataDir);
+
 private:
-    void work();
-    void keepLeases();
-    void render (const juce::String& uid, const juce::String& score);
+    // What one worker renders now; the keeper sets `cancelled` when its job is cancelled.
+    struct Slot
+    {
+        std::mutex lock;
+        juce::String uid; // guarded by `lock`
+        std::atomic<bool> cancelled { false };
+    };
+
+    void work (Slot& slot);
+    void keepHouse();
+    void render (Slot& slot, const juce::String& uid, const juce::String& score);
+    void removeWavs (const juce::StringArray& uids);
 
     JobStore& store;
     const juce::File dataDir;
+    const Limits limits;
     const int idlePollMs;
     std::atomic<bool> stopping { false };
     std::mutex lock;
     std::condition_variable wakeUp;
     int jobsAdded = 0; // guarded by `lock`
+    std::vector<std::unique_ptr<Slot>> slots;
     std::vector<std::thread> threads;
 
     JUCE_DECLARE_NON_COPYABLE (RenderWorkers)

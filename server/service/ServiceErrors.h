@@ -21,6 +21,7 @@ inline constexpr Kind noJob { 404, 40401, "找不到這個歌聲任務" };
 inline constexpr Kind scoreTooLarge { 413, 41301, "樂譜太大了" };
 inline constexpr Kind midiTooLarge { 413, 41302, "MIDI 檔案太大了（上限 2 MB）" };
 inline constexpr Kind notJsonType { 415, 41501, "請以 JSON 格式送出樂譜" };
+inline constexpr Kind wrongHost { 421, 42101, "這個服務只接受本機的請求" };
 inline constexpr Kind invalidScore { 422, 42201, "樂譜內容有誤，無法生成歌聲" };
 inline constexpr Kind notMidi { 422, 42202, "無法讀取這個 MIDI 檔案" };
 inline constexpr Kind noNotes { 422, 42203, "MIDI 檔案裡沒有音符" };
@@ -28,8 +29,9 @@ inline constexpr Kind outdated { 426, 42601, "版本過舊，請至官網更新�
 inline constexpr Kind queueFull { 503, 50301, "目前排隊的歌聲任務太多，請稍後再試" };
 inline constexpr Kind internal { 500, 50001, "服務發生錯誤，請稍後再試" };
 
-inline apiErrorResult make (const Kind& kind, const juce::String& message)
+// `userMessage` (when not empty) replaces the kind's own text for the user.
+inline apiErrorResult make (const Kind& kind, const juce::String& message, const juce::String& userMessage = {})
 {
-    return { kind.statusCode, message, juce::String (juce::CharPointer_UTF8 (kind.externalMessage)), kind.externalCode };
+    return { kind.statusCode, message, userMessage.isNotEmpty() ? userMessage : juce::String (juce::CharPointer_UTF8 (kind.externalMessage)), kind.externalCode };
 }
 } // namespace ServiceErrors

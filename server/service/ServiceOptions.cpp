@@ -12,7 +12,36 @@ bool readNumber (const juce::String& text, int lowest, int highest, int& result)
     result = text.getIntValue();
     return result >= lowest && result <= highest;
 }
+
+// A plain decimal number (digits with at most one point), from `lowest` up.
+bool readDecimal (const juce::String& text, double lowest, double highest, double& result)
+{
+    if (text.isEmpty() || text.length() > 15 || ! text.containsOnly ("0123456789.") || text.indexOfChar ('.') != text.lastIndexOfChar ('.')
+        || text == ".")
+        return false;
+
+    result = text.getDoubleValue();
+    return result >= lowest && result <= highest;
+}
 } // namespace
+
+bool ServiceOptions::readVersion (const juce::String& text, juce::Array<int>& parts)
+{
+    const auto fields = juce::StringArray::fromTokens (text, ".", {});
+
+    if (fields.size() != 3)
+        return false;
+
+    for (const auto& field : fields)
+    {
+        if (field.isEmpty() || field.length() > 9 || ! field.containsOnly ("0123456789"))
+            return false;
+
+        parts.add (field.getIntValue());
+    }
+
+    return true;
+}
 
 juce::File ServiceOptions::defaultDataDir()
 {
@@ -52,9 +81,24 @@ bool ServiceOptions::parse (const juce::StringArray& args, ServiceOptions& optio
         else if (name == "--workers")
             ok = readNumber (value, 1, 256, options.workers);
         else if (name == "--min-client-version")
-            ok = juce::StringArray::fromTokens (value, ".", {}).size() == 3 && value.containsOnly ("0123456789.");
+        {
+            juce::Array<int> parts;
+            ok = readVersion (value, parts);
+        }
         else if (name == "--max-queued")
             ok = readNumber (value, 1, 1000000, options.maxQueued);
+        else if (name == "--abandon-seconds")
+            ok = readDecimal (value, 0.1, 1.0e9, options.abandonSeconds);
+        else if (name == "--keep-hours")
+            ok = readDecimal (value, 0.0, 1.0e7, options.keepHours);
+        else if (name == "--max-storage-mb")
+        {
+            int megabytes = 0;
+            ok = readNumber (value, 1, 100000000, megabytes);
+            options.maxStorageMb = megabytes;
+        }
+        else if (name == "--public-host")
+            ok = (options.publicHost = value.trim().toLowerCase()).isNotEmpty() && ! value.containsAnyOf (" /:@");
         else
         {
             error = "unknown option " + name;
@@ -88,5 +132,12 @@ juce::String ServiceOptions::helpText()
            "  --workers N                render threads (default: one per core)\n"
            "  --min-client-version X.Y.Z oldest client version accepted (default 0.11.2)\n"
            "  --max-queued N             pending and rendering jobs at most (default 64)\n"
+           "  --abandon-seconds S        cancel a job nobody polled for this long (default 120)\n"
+           "  --keep-hours H             remove finished jobs and their WAVs after this long\n"
+           "                             (default 24; decimals allowed)\n"
+           "  --max-storage-mb N         remove the oldest finished jobs when their WAVs would\n"
+           "                             take more than this (default 2048)\n"
+           "  --public-host NAME         a Host name to answer besides the loopback ones\n"
+           "                             (requests naming any other host get 421)\n"
            "  --help                     this text\n";
 }

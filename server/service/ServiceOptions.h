@@ -12,6 +12,18 @@ struct ServiceOptions
     juce::String minClientVersion { "0.11.2" };
     int maxQueued = 64;
 
+    // A live job nobody created or polled for this long is cancelled.
+    double abandonSeconds = 120.0;
+    // Finished jobs and their WAVs are removed this long after they ended...
+    double keepHours = 24.0;
+    // ...and, oldest first, whenever their WAVs would take more than this.
+    juce::int64 maxStorageMb = 2048;
+    // A Host name accepted besides the loopback ones (empty: loopback only).
+    juce::String publicHost;
+
+    // Three dot-separated numbers of at most 9 digits each, as the version route reads them.
+    static bool readVersion (const juce::String& text, juce::Array<int>& parts);
+
     // The default data folder, $XDG_DATA_HOME (or ~/.local/share) then voxlet-server.
     static juce::File defaultDataDir();
 

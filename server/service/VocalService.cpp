@@ -13,7 +13,9 @@
 
 #include <httplib.h>
 
+#include <array>
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 namespace
@@ -29,25 +31,6 @@ void sendJson (httplib::Response& response, int status, const juce::String& json
 void sendError (httplib::Response& response, const ServiceErrors::Kind& kind, const juce::String& message)
 {
     sendJson (response, kind.statusCode, errorResultToJsonText (ServiceErrors::make (kind, message)));
-}
-
-// Three dot-separated numbers of at most 9 digits each.
-bool readVersion (const juce::String& text, juce::Array<int>& parts)
-{
-    const auto fields = juce::StringArray::fromTokens (text, ".", {});
-
-    if (fields.size() != 3)
-        return false;
-
-    for (const auto& field : fields)
-    {
-        if (field.isEmpty() || field.length() > 9 || ! field.containsOnly ("0123456789"))
-            return false;
-
-        parts.add (field.getIntValue());
-    }
-
-    return true;
 }
 
 bool atLeast (const juce::Array<int>& version, const juce::Array<int>& minimum)
@@ -68,6 +51,32 @@ juce::String hostOf (const httplib::Request& request, const juce::String& fallba
                            && host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]");
     return plausible ? host : fallback;
 }
+
+// A Host header naming this machine's loopback interface, or the public name given. Any
+// other name may be a web page's own domain pointed at 127.0.0.1 (DNS rebinding), which
+// must not drive the service. Clients that send no Host (HTTP/1.0 tools) are no page.
+bool hostIsAllowed (const juce::String& header, const juce::String& publicHost)
+{
+    if (header.isEmpty())
+        return true;
+
+    auto name = header.startsWith ("[") ? header.upToFirstOccurrenceOf ("]", true, false) : header.upToFirstOccurrenceOf (":", false, false);
+    name = name.toLowerCase();
+
+    if (name == "localhost" || name == "[::1]" || (publicHost.isNotEmpty() && name == publicHost))
+        return true;
+
+    const auto octets = juce::StringArray::fromTokens (name, ".", {});
+
+    if (octets.size() != 4 || octets[0] != "127")
+        return false;
+
+    for (const auto& octet : octets)
+        if (octet.isEmpty() || octet.length() > 3 || ! octet.containsOnly ("0123456789") || octet.getIntValue() > 255)
+            return false;
+
+    return true;
+}
 } // namespace
 
 struct VocalService::Impl
@@ -81,13 +90,19 @@ struct VocalService::Impl
 
     bool start()
     {
+        if (! ServiceOptions::readVersion (options.minClientVersion, minimumVersion))
+        {
+            failure = "the minimum client version \"" + options.minClientVersion + "\" is not three dot-separated numbers";
+            return false;
+        }
+
         if (! options.dataDir.createDirectory())
         {
             failure = "cannot create " + options.dataDir.getFullPathName();
             return false;
         }
 
-        removeLeftovers();
+        RenderWorkers::removeLeftovers (options.dataDir);
         store = std::make_unique<JobStore> (options.dataDir.getChildFile ("jobs.sqlite3"));
 
         if (store->problem().isNotEmpty())
@@ -110,7 +125,11 @@ struct VocalService::Impl
         // The renderer loads espeak-ng on the first job, so starting the workers is only
         // starting threads and answering is not held up.
         const auto count = options.workers > 0 ? options.workers : juce::SystemStats::getNumCpus();
-        workers = std::make_unique<RenderWorkers> (*store, options.dataDir, count);
+        RenderWorkers::Limits limits;
+        limits.abandonMs = (juce::int64) (options.abandonSeconds * 1000.0);
+        limits.keepMs = (juce::int64) (options.keepHours * 3600.0 * 1000.0);
+        limits.maxStorageBytes = options.maxStorageMb * 1024 * 1024;
+        workers = std::make_unique<RenderWorkers> (*store, options.dataDir, count, limits);
         // The socket is listening already: connections wait in its backlog until the
         // loop accepts them, so start() need not wait for the thread.
         listener = std::thread ([this] {
@@ -136,13 +155,6 @@ struct VocalService::Impl
         workers.reset();
     }
 
-    // A render killed mid-write leaves its temporary file beside the WAVs.
-    void removeLeftovers()
-    {
-        for (const auto& file : options.dataDir.findChildFiles (juce::File::findFiles, false, "*_temp*.wav"))
-            file.deleteFile();
-    }
-
     juce::String wavUrl (const httplib::Request& request, const juce::String& uid) const
     {
         return "http://" + hostOf (request, options.host + ":" + juce::String (boundPort)) + basePath + "/v1/files/" + uid + ".wav";
@@ -159,9 +171,15 @@ struct VocalService::Impl
         const std::string base (basePath);
         server.set_payload_max_length ((size_t) maxScoreBytes + 1024 * 1024);
 
-        server.set_pre_routing_handler ([] (const httplib::Request&, httplib::Response&) {
+        server.set_pre_routing_handler ([this] (const httplib::Request& request, httplib::Response& response) {
             requestStartMs = juce::Time::getMillisecondCounterHiRes();
-            return httplib::Server::HandlerResponse::Unhandled;
+            const juce::String host (request.get_header_value ("Host"));
+
+            if (hostIsAllowed (host, options.publicHost))
+                return httplib::Server::HandlerResponse::Unhandled;
+
+            sendError (response, ServiceErrors::wrongHost, "requests for host \"" + host.substring (0, 64) + "\" are not answered here");
+            return httplib::Server::HandlerResponse::Handled;
         });
 
         server.set_logger ([] (const httplib::Request& request, const httplib::Response& response) {
@@ -174,7 +192,9 @@ struct VocalService::Impl
             if (! response.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
 
-            if (response.status == 413)
+            if (response.status == 413 && juce::String (request.path).endsWith ("/v1/midi/convert"))
+                sendError (response, ServiceErrors::midiTooLarge, "the MIDI file is larger than 2 MiB");
+            else if (response.status == 413)
                 sendError (response, ServiceErrors::scoreTooLarge, "the request body is larger than the service accepts");
             else if (response.status == 404)
                 sendError (response, ServiceErrors::noRoute, "no endpoint " + juce::String (request.method) + " " + juce::String (request.path));
@@ -186,13 +206,12 @@ struct VocalService::Impl
 
         server.Get (base + "/v1/verification/([^/]*)", [this] (const httplib::Request& request, httplib::Response& response) {
             const juce::String version (request.matches[1].str());
-            juce::Array<int> parts, minimum;
-            readVersion (options.minClientVersion, minimum);
+            juce::Array<int> parts;
 
-            if (! readVersion (version, parts))
+            if (! ServiceOptions::readVersion (version, parts))
                 return sendError (response, ServiceErrors::badVersion, "version \"" + version + "\" is not three dot-separated numbers");
 
-            if (! atLeast (parts, minimum))
+            if (! atLeast (parts, minimumVersion))
                 return sendError (response, ServiceErrors::outdated, "version " + version + " is older than " + options.minClientVersion);
 
             sendJson (response, 200, "{\"version\":\"" + version + "\",\"minClientVersion\":\"" + options.minClientVersion + "\"}");
@@ -202,7 +221,7 @@ struct VocalService::Impl
 
         server.Get (base + "/v1/vocal/([^/]*)", [this] (const httplib::Request& request, httplib::Response& response) {
             const juce::String uid (request.matches[1].str());
-            const auto job = JobUid::isValid (uid) ? store->find (uid) : std::nullopt;
+            const auto job = JobUid::isValid (uid) ? store->poll (uid) : std::nullopt;
 
             if (! job)
                 return sendError (response, ServiceErrors::noJob, "no job " + uid.substring (0, 64));
@@ -210,17 +229,35 @@ struct VocalService::Impl
             sendJson (response, 200, jobDocument (request, *job));
         });
 
+        server.Delete (base + "/v1/vocal/([^/]*)", [this] (const httplib::Request& request, httplib::Response& response) {
+            const juce::String uid (request.matches[1].str());
+
+            if (! JobUid::isValid (uid) || store->cancel (uid) == JobStore::Cancelled::unknown)
+                return sendError (response, ServiceErrors::noJob, "no job " + uid.substring (0, 64));
+
+            response.status = 204;
+        });
+
         server.Get (base + "/v1/files/([^/]*)\\.wav", [this] (const httplib::Request& request, httplib::Response& response) {
             const juce::String uid (request.matches[1].str());
             const auto job = JobUid::isValid (uid) ? store->find (uid) : std::nullopt;
-            const auto file = RenderWorkers::wavFileOf (options.dataDir, uid);
-            juce::MemoryBlock bytes;
 
-            if (! job || job->status != kStatusCompleted || ! file.loadFileAsData (bytes))
+            // Opened now and read as it is sent: the open file stays whole even when the job
+            // is removed meanwhile, and the WAV is never held in memory.
+            auto stream = std::make_shared<std::ifstream> (RenderWorkers::wavFileOf (options.dataDir, uid).getFullPathName().toStdString(), std::ios::binary | std::ios::ate);
+
+            if (! job || job->status != kStatusCompleted || ! stream->is_open())
                 return sendError (response, ServiceErrors::noJob, "no finished vocal " + uid.substring (0, 64));
 
+            const auto size = (size_t) stream->tellg();
             response.status = 200;
-            response.set_content (static_cast<const char*> (bytes.getData()), bytes.getSize(), "audio/wav");
+            response.set_content_provider (size, "audio/wav", [stream] (size_t offset, size_t length, httplib::DataSink& sink) {
+                std::array<char, 64 * 1024> buffer;
+                stream->seekg ((std::streamoff) offset);
+                stream->read (buffer.data(), (std::streamsize) std::min (length, buffer.size()));
+                const auto got = stream->gcount();
+                return got > 0 && sink.write (buffer.data(), (size_t) got);
+            });
         });
 
         server.Post (base + "/v1/midi/convert", [] (const httplib::Request& request, httplib::Response& response) {
@@ -267,8 +304,10 @@ struct VocalService::Impl
         createVocalRequest score;
         juce::String error;
 
-        if (! VocalRequestReader::read (root, score, error) || (error = ScoreValidator::check (score)).isNotEmpty())
-            return sendError (response, ServiceErrors::invalidScore, error);
+        juce::String userMessage;
+
+        if (! VocalRequestReader::read (root, score, error) || (error = ScoreValidator::check (score, userMessage)).isNotEmpty())
+            return sendJson (response, 422, errorResultToJsonText (ServiceErrors::make (ServiceErrors::invalidScore, error, userMessage)));
 
         StoredJob job;
         const auto added = store->add (JobUid::make(), vocalRequestToJsonText (score), options.maxQueued, job);
@@ -290,6 +329,7 @@ struct VocalService::Impl
     std::thread listener;
     std::atomic<bool> listenerEnded { false };
     int boundPort = 0;
+    juce::Array<int> minimumVersion;
     juce::String failure;
 };
 

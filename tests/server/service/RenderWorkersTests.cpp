@@ -19,7 +19,7 @@ TEST (RenderWorkers, AWakeUpStartsAnIdleWorkerAtOnce)
     JobStore store (data.get().getChildFile ("jobs.sqlite3"));
     ASSERT_TRUE (store.problem().isEmpty()) << store.problem();
 
-    RenderWorkers workers (store, data.get(), 1, 10 * 60 * 1000);
+    RenderWorkers workers (store, data.get(), 1, {}, 10 * 60 * 1000);
 
     // Long enough for the worker to find the store empty and wait.
     std::this_thread::sleep_for (std::chrono::milliseconds (300));

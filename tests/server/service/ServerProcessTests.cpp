@@ -125,12 +125,28 @@ TEST (ServerProcess, HelpListsEveryOption)
     const auto help = server.readUntil ("--help ");
     EXPECT_EQ (server.waitForExit(), 0);
 
-    for (const auto* option : { "--host", "--port", "--data-dir", "--workers", "--min-client-version", "--max-queued", "--help" })
+    for (const auto* option : { "--host", "--port", "--data-dir", "--workers", "--min-client-version", "--max-queued", "--abandon-seconds", "--keep-hours", "--max-storage-mb", "--public-host", "--help" })
         EXPECT_NE (help.find (option), std::string::npos) << option;
 
-    ServerProcess wrong ({ "--port", "http" });
-    EXPECT_EQ (wrong.waitForExit(), 2);
-    EXPECT_NE (wrong.readUntil ("bad value").find ("voxlet-server: bad value for --port: http"), std::string::npos);
+    // Every bad value is refused before anything starts.
+    const std::vector<std::vector<std::string>> refused {
+        { "--port", "http" },
+        { "--min-client-version", "12345678901.0.0" },
+        { "--min-client-version", "1..2" },
+        { "--min-client-version", "1.2" },
+        { "--keep-hours", "-1" },
+        { "--keep-hours", "1.2.3" },
+        { "--abandon-seconds", "0" },
+        { "--max-storage-mb", "0" },
+        { "--public-host", "" },
+    };
+
+    for (const auto& arguments : refused)
+    {
+        ServerProcess wrong (arguments);
+        EXPECT_EQ (wrong.waitForExit(), 2) << arguments[0] << " " << arguments[1];
+        EXPECT_NE (wrong.readUntil ("bad value").find ("voxlet-server: bad value for " + arguments[0]), std::string::npos) << arguments[0] << " " << arguments[1];
+    }
 }
 
 TEST (ServerProcess, AJobKilledMidRenderIsFinishedAfterARestartAndTermStopsCleanly)

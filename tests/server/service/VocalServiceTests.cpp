@@ -7,6 +7,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
+#include <unistd.h>
+
 namespace
 {
 juce::String scoreOf (int notes, int ticksPerNote = 480, const juce::String& model = kDefaultVoiceModel)
@@ -142,9 +145,172 @@ TEST_F (VocalServiceTest, TheWavAddressFollowsTheHostTheClientUsed)
     const auto named = jsonOf (client->Get (path ("/v1/vocal/" + uid.toStdString()).c_str(), viaName));
     EXPECT_EQ (named["path"].toString(), "http://localhost:" + juce::String (service->port()) + "/music/api/plugin/v1/files/" + uid + ".wav");
 
-    httplib::Headers hostile { { "Host", "evil/../x\"y" } };
-    const auto fallback = jsonOf (client->Get (path ("/v1/vocal/" + uid.toStdString()).c_str(), hostile));
-    EXPECT_TRUE (fallback["path"].toString().startsWith ("http://127.0.0.1:" + juce::String (service->port()) + "/")) << fallback["path"].toString();
+    httplib::Headers viaLoopback { { "Host", "127.0.0.5:" + std::to_string (service->port()) } };
+    const auto loopback = jsonOf (client->Get (path ("/v1/vocal/" + uid.toStdString()).c_str(), viaLoopback));
+    EXPECT_TRUE (loopback["path"].toString().startsWith ("http://127.0.0.5:")) << loopback["path"].toString();
+}
+
+// A web page whose own name resolves to 127.0.0.1 (DNS rebinding) sends its name as the
+// Host: only loopback names and the public name the service was given are answered.
+TEST_F (VocalServiceTest, OnlyLoopbackHostsAndThePublicNameAreAnswered)
+{
+    const auto port = ":" + std::to_string (service->port());
+    const auto status = [&] (const std::string& host) {
+        httplib::Headers headers { { "Host", host } };
+        const auto reply = client->Get (path ("/v1/verification/0.11.2").c_str(), headers);
+        return reply ? reply->status : 0;
+    };
+
+    for (const auto* host : { "127.0.0.1", "localhost", "LOCALHOST", "127.1.2.3", "[::1]" })
+        EXPECT_EQ (status (host + port), 200) << host;
+
+    for (const auto* host : { "attacker.example", "127.0.0.1.attacker.example", "localhost.attacker.example", "128.0.0.1", "127.0.0.256", "studio.lan" })
+        EXPECT_EQ (status (host + port), 421) << host;
+
+    httplib::Headers rebound { { "Host", "attacker.example" + port } };
+    expectErrorDocument (client->Post (path ("/v1/vocal").c_str(), rebound, scoreOf (1).toStdString(), "application/json"), 421, 42101);
+    EXPECT_EQ (data.get().getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 0);
+
+    auto o = options();
+    o.publicHost = "studio.lan";
+    startService (o);
+    EXPECT_EQ (status ("studio.lan:" + std::to_string (service->port())), 200);
+    EXPECT_EQ (status ("attacker.example:" + std::to_string (service->port())), 421);
+}
+
+TEST_F (VocalServiceTest, CancelStopsTheRenderAtOnceAndFreesItsPlace)
+{
+    auto o = options();
+    o.maxQueued = 2;
+    startService (o);
+
+    // Several seconds of rendering, and one waiting behind it.
+    const auto first = jsonOf (postScore (scoreOf (600)))["uid"].toString();
+    const auto second = jsonOf (postScore (scoreOf (2)))["uid"].toString();
+    const auto statusOf = [&] (const juce::String& uid) { return jsonOf (client->Get (path ("/v1/vocal/" + uid.toStdString()).c_str()))["status"].toString(); };
+
+    for (int waited = 0; waited < 10000 && statusOf (first) != "ongoing"; waited += 5)
+        juce::Thread::sleep (5);
+
+    const auto cancelled = client->Delete (path ("/v1/vocal/" + first.toStdString()).c_str());
+    ASSERT_TRUE (cancelled);
+    EXPECT_EQ (cancelled->status, 204);
+    EXPECT_EQ (statusOf (first), "error");
+
+    // The one worker is free within about half a second: the next job starts.
+    const auto deleted = juce::Time::getMillisecondCounter();
+    while (statusOf (second) == "pending" && juce::Time::getMillisecondCounter() - deleted < 5000)
+        juce::Thread::sleep (5);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - deleted, 1500u);
+
+    juce::StringArray seen;
+    EXPECT_EQ (waitForJob (second, seen)["status"].toString(), "completed");
+    EXPECT_FALSE (data.get().getChildFile (first + ".wav").exists());
+
+    // A cancelled job takes no place in the queue; a finished one stays as it is.
+    EXPECT_EQ (postScore (scoreOf (1))->status, 201);
+    EXPECT_EQ (client->Delete (path ("/v1/vocal/" + second.toStdString()).c_str())->status, 204);
+    EXPECT_EQ (statusOf (second), "completed");
+    expectErrorDocument (client->Delete (path ("/v1/vocal/0123456789abcdef0123456789abcdef").c_str()), 404, 40401);
+}
+
+TEST_F (VocalServiceTest, AJobNobodyPollsIsDropped)
+{
+    auto o = options();
+    o.abandonSeconds = 0.5;
+    startService (o);
+
+    const auto uid = jsonOf (postScore (scoreOf (600)))["uid"].toString();
+    juce::Thread::sleep (2500);
+
+    EXPECT_EQ (jsonOf (client->Get (path ("/v1/vocal/" + uid.toStdString()).c_str()))["status"].toString(), "error");
+}
+
+TEST_F (VocalServiceTest, FinishedJobsAndTheirWavsGoAfterTheirTimeAndBeyondTheStorageLimit)
+{
+    auto o = options();
+    o.keepHours = 1.0 / 3600.0; // one second
+    startService (o);
+
+    const auto uid = jsonOf (postScore (scoreOf (2)))["uid"].toString();
+    juce::StringArray seen;
+    ASSERT_EQ (waitForJob (uid, seen)["status"].toString(), "completed");
+    ASSERT_TRUE (data.get().getChildFile (uid + ".wav").existsAsFile());
+
+    juce::Thread::sleep (3000);
+    expectErrorDocument (client->Get (path ("/v1/vocal/" + uid.toStdString()).c_str()), 404, 40401);
+    EXPECT_FALSE (data.get().getChildFile (uid + ".wav").exists());
+
+    // Each WAV takes about 0.6 MB (7 s of audio): one megabyte holds one of them.
+    o.keepHours = 24.0;
+    o.maxStorageMb = 1;
+    startService (o);
+    juce::StringArray uids;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        uids.add (jsonOf (postScore (scoreOf (4, 1680)))["uid"].toString());
+        ASSERT_EQ (waitForJob (uids[i], seen)["status"].toString(), "completed");
+    }
+
+    EXPECT_EQ (client->Get (path ("/v1/vocal/" + uids[0].toStdString()).c_str())->status, 404);
+    EXPECT_EQ (client->Get (path ("/v1/vocal/" + uids[1].toStdString()).c_str())->status, 404);
+    EXPECT_EQ (client->Get (path ("/v1/vocal/" + uids[2].toStdString()).c_str())->status, 200);
+    EXPECT_EQ (data.get().getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 1);
+}
+
+TEST_F (VocalServiceTest, AWavRemovedWhileItIsSentArrivesWhole)
+{
+    const auto uid = jsonOf (postScore (scoreOf (8)))["uid"].toString();
+    juce::StringArray seen;
+    ASSERT_EQ (waitForJob (uid, seen)["status"].toString(), "completed");
+    const auto file = data.get().getChildFile (uid + ".wav");
+    juce::MemoryBlock expected;
+    ASSERT_TRUE (file.loadFileAsData (expected));
+
+    std::string received;
+    const auto reply = client->Get (path ("/v1/files/" + uid.toStdString() + ".wav").c_str(), [&] (const char* bytes, size_t length) {
+        // As retention would, in the middle of the transfer.
+        if (received.empty())
+            file.deleteFile();
+
+        received.append (bytes, length);
+        return true;
+    });
+
+    ASSERT_TRUE (reply);
+    EXPECT_EQ (reply->status, 200);
+    EXPECT_FALSE (file.exists());
+    ASSERT_EQ (received.size(), expected.getSize());
+    EXPECT_EQ (std::memcmp (received.data(), expected.getData(), received.size()), 0);
+}
+
+TEST_F (VocalServiceTest, LimitsTheUserCanMendAreToldInTheirWords)
+{
+    expectErrorDocument (postScore (scoreOf (10001, 30)), 422, 42201, "notes");
+    EXPECT_TRUE (jsonOf (postScore (scoreOf (10001, 30)))["externalMessage"].toString().contains (utf8 ("音符太多")));
+
+    const auto long_ = jsonOf (postScore (scoreOf (1, 480 * 4000)));
+    EXPECT_EQ ((int) long_["statusCode"], 422);
+    EXPECT_TRUE (long_["externalMessage"].toString().contains (utf8 ("太長"))) << long_["externalMessage"].toString();
+
+    // An upload over every limit is still a MIDI file too large, not a score.
+    httplib::MultipartFormDataItems form { { "midiFile", std::string (6 * 1024 * 1024, 'M'), "song.mid", "audio/midi" } };
+    expectErrorDocument (client->Post (path ("/v1/midi/convert").c_str(), form), 413, 41302);
+}
+
+TEST_F (VocalServiceTest, TemporaryWavsOfLiveProcessesSurviveAStart)
+{
+    service.reset();
+    const auto dead = data.get().getChildFile ("0123456789abcdef0123456789abcdef_temp999999999-1f.wav");
+    const auto alive = data.get().getChildFile ("0123456789abcdef0123456789abcdef_temp" + juce::String (getppid()) + "-2e.wav");
+    dead.replaceWithText ("RIFF");
+    alive.replaceWithText ("RIFF");
+
+    startService (options());
+
+    EXPECT_FALSE (dead.exists());
+    EXPECT_TRUE (alive.existsAsFile());
 }
 
 TEST_F (VocalServiceTest, BadRequestsGetTheirStatusAndErrorDocument)
