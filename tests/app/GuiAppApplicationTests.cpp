@@ -1,3 +1,4 @@
+#include "support/FakeService.h"
 #include "support/TemporaryFolder.h"
 #include "support/X11Session.h"
 
@@ -10,9 +11,12 @@ namespace
 class RunningApp
 {
 public:
-    explicit RunningApp (const juce::File& home)
+    explicit RunningApp (const juce::File& home, const juce::StringArray& environment = {})
     {
-        started = process.start (juce::StringArray { "env", "-u", "XDG_CACHE_HOME", "HOME=" + home.getFullPathName(), VOXLET_APP_PATH }, 0);
+        juce::StringArray command { "env", "-u", "XDG_CACHE_HOME", "HOME=" + home.getFullPathName() };
+        command.addArray (environment);
+        command.add (VOXLET_APP_PATH);
+        started = process.start (command, 0);
     }
 
     // Closes the window as the window manager's close button does and waits for the exit.
@@ -168,4 +172,34 @@ TEST (MainWindow, SecondCopyRunsOnItsOwn)
     ASSERT_EQ (windows.size(), 1);
     ASSERT_TRUE (second.closeAndWait (session, windows[0], quitTimeoutMs));
     EXPECT_EQ (second.process.getExitCode(), 0u);
+}
+
+// A request hanging when the window is closed (here the version check, against a service
+// that never answers) is ended, not waited for or killed: the program exits at once with
+// status 0 and leaves its settings behind.
+TEST (MainWindow, QuitsAtOnceWhileARequestHangs)
+{
+    X11Session session;
+    ASSERT_TRUE (session.problem().isEmpty()) << session.problem();
+
+    FakeService service;
+    FakeService::Answer silent;
+    silent.stall = true;
+    service.answer ("GET", "/music/api/plugin/v1/verification/0.11.2", silent);
+
+    TemporaryFolder home;
+    RunningApp app (home.get(), { "VOXLET_SERVICE_URL=" + service.baseUrl() });
+    ASSERT_TRUE (app.started);
+    const auto window = session.waitForWindow ("Voxlet", windowTimeoutMs, 1000);
+    ASSERT_TRUE (window.isNotEmpty());
+
+    for (int waited = 0; waited < windowTimeoutMs && service.requestCount() == 0; waited += 20)
+        juce::Thread::sleep (20);
+    ASSERT_EQ (service.requestCount(), 1u);
+
+    // Well within the request's own 5 s.
+    ASSERT_TRUE (app.closeAndWait (session, window, 3000)) << "still running after the window was closed";
+    EXPECT_EQ (app.process.getExitCode(), 0u);
+    const auto settings = juce::JSON::parse (home.get().getChildFile (".quillo/config.json").loadFileAsString());
+    EXPECT_TRUE (settings.hasProperty ("lyrics"));
 }
