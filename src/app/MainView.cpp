@@ -185,6 +185,12 @@ void MainView::connectGeneration()
 void MainView::connectConversion()
 {
     midiConverter.onResponse = [this] (const juce::String& text) { config.saveScoreText (text); };
+    midiConverter.onLyrics = [this] (const juce::String& text) {
+        // Set before the notes arrive, so they take their words from it; the change
+        // message updates the counts, the hint and generation as for typed lyrics.
+        lyricsEditor.setText (text, true);
+        config.lyrics = text;
+    };
     midiConverter.onError = [this] (const juce::String& message) {
         notify (juce::MessageBoxIconType::NoIcon, "Error", message, [this] {
             // The notes were only hidden during the conversion: the score comes back as it

@@ -4,6 +4,7 @@
 #include "model/LyricRules.h"
 #include "model/SaturatingInt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -50,7 +51,13 @@ void MidiConverter::onConverted (midiConverterResult& result, const juce::String
     if (onResponse)
         onResponse (replyText);
 
-    applyConvertedScore (result, lyricsAtDrop);
+    // The file's own words would be lost to the lyrics field's next assignment otherwise.
+    const auto lyrics = lyricsWithWordsOf (result, lyricsAtDrop);
+
+    if (lyrics != lyricsAtDrop && onLyrics)
+        onLyrics (lyrics);
+
+    applyConvertedScore (result, lyrics);
 }
 
 juce::String MidiConverter::problemWith (const midiConverterResult& result)
@@ -91,6 +98,23 @@ int MidiConverter::endTickOf (const midiConverterResult& result)
     }
 
     return 0;
+}
+
+juce::String MidiConverter::lyricsWithWordsOf (const midiConverterResult& result, const juce::String& lyrics)
+{
+    if (result.instruments.isEmpty())
+        return lyrics;
+
+    auto notes = result.instruments.getReference (0).notes;
+    std::stable_sort (notes.begin(), notes.end(), [] (const vocalNote& a, const vocalNote& b) { return a.start < b.start; });
+
+    auto text = lyrics;
+
+    for (int i = splitLyrics (lyrics).size(); i < notes.size(); ++i)
+        if (const auto sung = splitLyrics (notes.getReference (i).word); ! sung.isEmpty())
+            text << sung[0];
+
+    return text;
 }
 
 bool MidiConverter::applyConvertedScore (const midiConverterResult& result, const juce::String& lyrics)

@@ -20,6 +20,10 @@ public:
     // The end tick and the completed request.
     std::function<void (int, createVocalRequest)> onScoreReady;
 
+    // A dropped score brings words of its own: the lyrics text that gives every note its
+    // word, for the lyrics field. Called before onScoreReady, only when the text changes.
+    std::function<void (const juce::String&)> onLyrics;
+
     // The lyrics as they were when the file was dropped.
     juce::String lyricsAtDrop;
 
@@ -35,6 +39,11 @@ public:
 
     // Where the score ends: the last sixteenth before the end of its last bar.
     static int endTickOf (const midiConverterResult& result);
+
+    // The lyrics that give every note of the score its word: `lyrics` as they are, whose
+    // sung characters take the first notes, then the sung character of each later note
+    // that has one, in start order.
+    static juce::String lyricsWithWordsOf (const midiConverterResult& result, const juce::String& lyrics);
 
 private:
     TempoEditor& tempoEditor;

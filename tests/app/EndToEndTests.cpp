@@ -1,5 +1,6 @@
 #include "app/EmbeddedService.h"
 #include "app/MainView.h"
+#include "server/support/MidiBytes.h"
 #include "server/support/Yin.h"
 #include "service/ServiceUrl.h"
 #include "support/MessagePump.h"
@@ -24,19 +25,142 @@ struct EndToEnd : public testing::Test
         ServiceUrl::useLocalService ({});
     }
 
+    void openView()
+    {
+        view = std::make_unique<MainView> ([this] (juce::MessageBoxIconType, const juce::String&, const juce::String& message, std::function<void()>) { shown.push_back (message); });
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->versionDialog->isVisible(); }, 10000)) << "the version check did not pass";
+    }
+
+    // Drops a file with these bytes and waits for the converted score.
+    void drop (const std::string& bytes, const juce::String& name)
+    {
+        const auto midi = home.file (name);
+        midi.replaceWithData (bytes.data(), bytes.size());
+        view->midiRegion->filesDropped ({ midi.getFullPathName() }, 100, 100);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view->state.get() == StateController::loaded || ! shown.empty(); }, 20000));
+        ASSERT_TRUE (shown.empty()) << shown[0];
+        pumpMessagesFor (100);
+    }
+
+    // One note a beat from C4 up, with a lyric event on each of the first `sung` notes.
+    static std::string song (const std::vector<std::string>& lyrics, int notes)
+    {
+        MidiTrackBytes track;
+        track.tempo (0, 500000);
+
+        for (int i = 0; i < notes; ++i)
+        {
+            if (i < (int) lyrics.size())
+                track.lyric (0, lyrics[(size_t) i]);
+
+            track.on (0, 0, 60 + i).off (480, 0, 60 + i);
+        }
+
+        track.end();
+        return midiFile (0, 480, { track });
+    }
+
+    // One string a character, as the notes hold them.
+    static juce::StringArray characters (const char* text)
+    {
+        juce::StringArray result;
+
+        for (const auto character : utf8 (text))
+            result.add (juce::String::charToString (character));
+
+        return result;
+    }
+
+    juce::StringArray words() const
+    {
+        juce::StringArray result;
+
+        for (const auto& note : view->midiRegion->notePanel->noteBox.notes)
+            result.add (note->word);
+
+        return result;
+    }
+
     ScopedHome home;
     std::unique_ptr<EmbeddedService> service = std::make_unique<EmbeddedService>();
     std::unique_ptr<MainView> view;
     std::vector<juce::String> shown;
 };
 
+TEST_F (EndToEnd, TheWordsOfADroppedFileReachTheNotesAndTheLyrics)
+{
+    ASSERT_TRUE (service->start (EmbeddedService::defaultDataDir()));
+    openView();
+    const auto sung = utf8 ("我愛唱歌");
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> lyrics;
+    };
+
+    const Case cases[] = {
+        { "big5.mid", { "\xa7\xda", "\xb7\x52", "\xb0\xdb", "\xba\x71" } },
+        { "utf8.mid", { "我", "愛", "唱", "歌" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        view->lyricsEditor.setText ({}, true);
+        pumpMessagesFor (50);
+        drop (song (c.lyrics, 4), c.name);
+
+        EXPECT_EQ (words(), characters ("我愛唱歌")) << c.name;
+        EXPECT_EQ (view->lyricsEditor.getText(), sung) << c.name;
+        EXPECT_EQ (view->config.lyrics, sung) << c.name;
+        EXPECT_TRUE (view->generateButton->generateButton->isEnabled()) << c.name;
+    }
+
+    // What the user sees and what the next second writes.
+    view->timerCallback();
+    EXPECT_EQ (juce::JSON::parse (home.file (".quillo/config.json").loadFileAsString())["lyrics"].toString(), sung);
+
+    // Two characters typed before the drop take the first two notes; the file's words follow.
+    view->lyricsEditor.setText (utf8 ("你好"), true);
+    pumpMessagesFor (50);
+    drop (song ({ "我", "愛", "唱", "歌" }, 4), "typed.mid");
+    EXPECT_EQ (words(), characters ("你好唱歌"));
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("你好唱歌"));
+
+    // A file without words leaves the field as it is.
+    drop (song ({}, 3), "plain.mid");
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("你好唱歌"));
+    EXPECT_EQ (words(), characters ("你好唱"));
+}
+
+TEST_F (EndToEnd, TheWordsOfADroppedFileSurviveAnEditAndARestart)
+{
+    ASSERT_TRUE (service->start (EmbeddedService::defaultDataDir()));
+    openView();
+    drop (song ({ "我", "愛", "唱", "歌" }, 4), "song.mid");
+
+    // The last note moves up a tone, as a drag would leave it.
+    auto& last = *view->midiRegion->notePanel->noteBox.notes.back();
+    last.pitch += 2;
+    view->midiRegion->notePanel->noteBox.update();
+    pumpMessagesFor (100);
+    view->timerCallback();
+    EXPECT_EQ (words(), characters ("我愛唱歌"));
+
+    view = nullptr;
+    openView();
+    ASSERT_EQ (view->state.get(), StateController::loaded);
+    EXPECT_EQ (words(), characters ("我愛唱歌"));
+    EXPECT_EQ (view->midiRegion->notePanel->noteBox.notes.back()->pitch, 65);
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("我愛唱歌"));
+}
+
 TEST_F (EndToEnd, ADroppedMidiFileIsSungInTuneAndLoaded)
 {
     ASSERT_TRUE (service->start (EmbeddedService::defaultDataDir()));
     EXPECT_TRUE (EmbeddedService::defaultDataDir().isAChildOf (home.file ({})));
 
-    view = std::make_unique<MainView> ([this] (juce::MessageBoxIconType, const juce::String&, const juce::String& message, std::function<void()>) { shown.push_back (message); });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view->versionDialog->isVisible(); }, 10000)) << "the version check did not pass";
+    openView();
 
     // The example song: 14 notes with lyrics, 96 bpm, 480 ticks a beat.
     const auto midi = home.file ("twinkle.mid");
