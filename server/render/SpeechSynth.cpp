@@ -211,12 +211,23 @@ bool SpeechSynth::speak (const juce::String& voiceName, const juce::String& piny
         return false;
 
     auto vowel = begin;
+    const auto& starts = capture.phonemeStarts;
+    const auto initial = hasInitial (pinyin) && starts.size() > 1;
 
-    if (hasInitial (pinyin) && capture.phonemeStarts.size() > 1)
-        vowel = juce::jlimit (begin, end - 32, capture.phonemeStarts[1]);
+    if (initial)
+        vowel = juce::jlimit (begin, end - 32, starts[1]);
+
+    // The phonemes after the initial: any medial glide, the vowel, any final nasal.
+    const auto syllable = pinyin.trimCharactersAtEnd ("012345");
+    const auto nasal = (syllable.endsWith ("n") || syllable.endsWith ("ng")) && starts.size() > (initial ? 2u : 1u);
+    const auto coda = nasal ? juce::jlimit (vowel, end, starts.back()) : end;
+    const auto lastVowel = starts.size() > (size_t) (initial ? 1 : 0) + (nasal ? 1 : 0) ? starts[starts.size() - 1 - (nasal ? 1 : 0)] : vowel;
 
     result.sampleRate = sampleRate;
+    result.voicedInitial = initial && juce::String ("mnlr").containsChar (pinyin[0]);
     result.vowelStart = vowel - begin;
+    result.codaStart = coda - begin;
+    result.mainVowelStart = juce::jlimit (vowel, coda, lastVowel) - begin;
     result.samples.resize ((size_t) (end - begin));
 
     for (int i = begin; i < end; ++i)

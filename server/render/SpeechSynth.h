@@ -14,6 +14,12 @@ struct SpokenSyllable
     int vowelStart = 0;
     // Where the vowel's sustained part ends and its fade begins.
     int decayStart = 0;
+    // Where a final nasal (-n, -ng) begins; the end of the samples when there is none.
+    int codaStart = 0;
+    // Where the last vowel sound (after any medial glide) begins.
+    int mainVowelStart = 0;
+    // The initial consonant is voiced (m, n, l, r).
+    bool voicedInitial = false;
     // The loudest 10 ms of the vowel, as RMS.
     float level = 0.0f;
 };

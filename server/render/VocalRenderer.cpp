@@ -2,13 +2,15 @@
 
 #include "Envelope.h"
 #include "model/TempoMap.h"
+#include "PhraseCache.h"
+#include "PhrasePlan.h"
+#include "PhraseSynth.h"
 #include "PinyinTable.h"
 #include "PitchEstimator.h"
+#include "Resampler.h"
 #include "ScoreValidator.h"
 #include "ShapingPool.h"
 #include "SpeechSynth.h"
-#include "SyllableShaper.h"
-#include "Upsampler.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -25,22 +27,63 @@ constexpr const char* neutralSyllable = "a1";
 // neutral tone, far softer than others.
 constexpr double syllableLevel = 0.2;
 constexpr float maxSyllableGain = 100.0f;
-constexpr double retuneCents = 8.0;
-constexpr double steadyEnough = 0.9;
+// espeak-ng speaks at 22.05 kHz; phrases are sung at that rate and then resampled.
+constexpr double workRate = 22050.0;
 
-struct Voiced
+// A consonant sung into the end of the previous note leaves that note at least this much
+// of its own (or half of it, for a short note), and keeps at least this share of its
+// spoken length unless the previous note is too short to lend it.
+constexpr double vowelKept = 0.1;
+constexpr double consonantKept = 0.6;
+
+// espeak-ng's voice source is spectrally flat, unlike a singer's, whose harmonics fall
+// away above the lowest; where a vowel's resonance lifts a higher harmonic, a note sung
+// high would be heard (and tracked) at that harmonic. The vowel is given a singer's
+// tilt: a two-pole low-pass at 700 Hz with a third of the dry sound kept for clarity.
+// The consonant before the vowel keeps its brightness.
+void tilt (SpokenSyllable& s)
 {
-    SpokenSyllable spoken;
-    double frequency = 0.0;
-};
+    const auto w = 2.0 * 3.141592653589793 * 700.0 / s.sampleRate;
+    const auto alpha = std::sin (w) / (2.0 * 0.7071);
+    const auto a0 = 1.0 + alpha;
+    const auto b0 = (1.0 - std::cos (w)) / 2.0 / a0, b1 = (1.0 - std::cos (w)) / a0, b2 = b0;
+    const auto a1 = -2.0 * std::cos (w) / a0, a2 = (1.0 - alpha) / a0;
+    const auto fadeIn = (int) (0.01 * s.sampleRate);
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 
-struct Timed
+    for (size_t i = 0; i < s.samples.size(); ++i)
+    {
+        const double x = s.samples[i];
+        const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+
+        const auto share = std::clamp ((double) ((int) i - s.vowelStart) / fadeIn, 0.0, 1.0);
+        s.samples[i] = (float) ((1.0 - share) * x + share * (1.8 * y + 0.33 * x));
+    }
+
+    s.level = Envelope::loudest (s.samples, s.vowelStart, (int) s.samples.size(), s.sampleRate);
+}
+
+float sustainLevelOf (const SourceSyllable& syllable)
 {
-    vocalNote note;
-    double start = 0.0, end = 0.0;
-};
+    std::vector<float> levels;
 
-// Speaks each distinct syllable once per pitch setting and measures its pitch.
+    for (const auto& mark : syllable.marks)
+        if (mark.voiced && mark.position >= syllable.spoken.mainVowelStart && mark.position < std::min (syllable.spoken.decayStart, syllable.spoken.codaStart))
+            levels.push_back (mark.level);
+
+    if (levels.empty())
+        return syllable.spoken.level;
+
+    std::nth_element (levels.begin(), levels.begin() + (long) levels.size() / 2, levels.end());
+    return levels[levels.size() / 2];
+}
+
+// Speaks each distinct syllable once per pitch setting, measures its pitch and marks its
+// periods. Used on one thread (espeak-ng's).
 class SyllableCache
 {
 public:
@@ -49,161 +92,177 @@ public:
     {
     }
 
-    // The syllable spoken as near `frequency` as espeak-ng's pitch setting reaches, so
-    // the shift left to Rubber Band stays small.
-    const Voiced* get (const juce::String& pinyin, double frequency)
+    // The espeak-ng pitch setting nearest `frequency`, so the shift left to the phrase
+    // stays small; -1 when the voice cannot speak at all.
+    int settingFor (double frequency)
     {
-        const auto* reference = spoken (neutralSyllable, 50);
+        const auto* reference = get (neutralSyllable, 50);
 
         if (reference == nullptr)
-            return nullptr;
+            return -1;
 
-        // espeak-ng's pitch setting raises the voice by about 0.4 octave per 25 steps.
-        const auto setting = juce::jlimit (0, 100, 10 * (int) std::lround ((50.0 + 62.5 * std::log2 (frequency / reference->frequency)) / 10.0));
-        const auto* voiced = spoken (pinyin, setting);
-        return voiced != nullptr ? voiced : spoken (neutralSyllable, setting);
+        return juce::jlimit (0, 100, 10 * (int) std::lround ((50.0 + settingsPerOctave * std::log2 (frequency / reference->frequency)) / 10.0));
+    }
+
+    // The syllable, or the neutral vowel when espeak-ng cannot speak it; nullptr when it
+    // cannot speak at all.
+    const SourceSyllable* sung (const juce::String& pinyin, int setting)
+    {
+        const auto* found = get (pinyin, setting);
+        return found != nullptr ? found : get (neutralSyllable, setting);
     }
 
 private:
-    const Voiced* spoken (const juce::String& pinyin, int setting)
+    const SourceSyllable* get (const juce::String& pinyin, int setting)
     {
         const auto key = pinyin + "@" + juce::String (setting);
 
         if (auto found = cache.find (key); found != cache.end())
             return found->second.frequency > 0.0 ? &found->second : nullptr;
 
-        Voiced voiced;
+        SourceSyllable syllable;
 
-        if (SpeechSynth::speak (voice, pinyin, setting, voiced.spoken))
+        if (SpeechSynth::speak (voice, pinyin, setting, syllable.spoken))
         {
-            const auto& s = voiced.spoken;
-            voiced.frequency = PitchEstimator::medianFrequency (s.samples, s.vowelStart, (int) s.samples.size(), s.sampleRate);
+            // Looked for near where the setting puts the voice (known once the reference is
+            // measured), so a vowel whose third harmonic is strong is not taken for its
+            // third harmonic.
+            const auto& s = syllable.spoken;
+            const auto expected = referenceFrequency > 0.0 ? referenceFrequency * std::pow (2.0, (setting - 50) / settingsPerOctave) : 0.0;
+
+            if (expected > 0.0)
+                syllable.frequency = PitchEstimator::medianFrequency (s.samples, s.vowelStart, (int) s.samples.size(), s.sampleRate, expected * 0.6, expected * 1.6);
+
+            if (syllable.frequency <= 0.0)
+                syllable.frequency = PitchEstimator::medianFrequency (s.samples, s.vowelStart, (int) s.samples.size(), s.sampleRate);
+
+            if (referenceFrequency <= 0.0 && pinyin == neutralSyllable && setting == 50)
+                referenceFrequency = syllable.frequency;
+
+            tilt (syllable.spoken);
+
+            if (syllable.frequency > 0.0)
+            {
+                syllable.marks = PitchMarks::find (s.samples, s.sampleRate / syllable.frequency, s.sampleRate);
+                syllable.sustainLevel = sustainLevelOf (syllable);
+            }
         }
 
-        const auto& stored = cache.emplace (key, std::move (voiced)).first->second;
+        const auto& stored = cache.emplace (key, std::move (syllable)).first->second;
         return stored.frequency > 0.0 ? &stored : nullptr;
     }
 
+    // The setting raises the voice by about 0.4 octave per 25 steps.
+    static constexpr double settingsPerOctave = 62.5;
+
     juce::String voice;
-    std::map<juce::String, Voiced> cache;
+    double referenceFrequency = 0.0;
+    std::map<juce::String, SourceSyllable> cache;
 };
 
-std::vector<Timed> timedNotes (const createVocalRequest& request)
+// The level a part's volume (7) and expression (11) controllers give at `tick`: each as
+// the square of its value over 127, the usual loudness curve.
+float controllerGain (const juce::Array<controlChange>& changes, int tick)
+{
+    int volume = 127, expression = 127;
+
+    for (const auto& change : changes)
+    {
+        if (change.time > tick)
+            continue;
+
+        if (change.number == 7)
+            volume = juce::jlimit (0, 127, change.value);
+        else if (change.number == 11)
+            expression = juce::jlimit (0, 127, change.value);
+    }
+
+    const auto v = volume / 127.0f, e = expression / 127.0f;
+    return v * v * e * e;
+}
+
+std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, SyllableCache& syllables, bool& spoken)
 {
     const auto& metadata = request.metadata;
     const auto map = TempoMap::build (metadata.ticksPerBeat, metadata.tempoChanges);
-    std::vector<Timed> notes;
+    std::vector<PhrasePlan::Note> notes;
+    spoken = true;
 
     for (const auto& instrument : request.instruments)
         for (const auto& note : instrument.notes)
-            notes.push_back ({ note,
+        {
+            const auto frequency = 440.0 * std::pow (2.0, (note.pitch - 69) / 12.0);
+            const auto setting = syllables.settingFor (frequency);
+            spoken = spoken && setting >= 0;
+            notes.push_back ({ VocalRenderer::syllableFor (note.word),
+                               setting,
+                               note.pitch,
                                TempoMap::secondsAtTick (map, note.start, metadata.ticksPerBeat),
-                               TempoMap::secondsAtTick (map, note.end, metadata.ticksPerBeat) });
+                               TempoMap::secondsAtTick (map, note.end, metadata.ticksPerBeat),
+                               controllerGain (instrument.controlChanges, note.start) });
+        }
 
-    std::stable_sort (notes.begin(), notes.end(), [] (const Timed& a, const Timed& b) { return a.start < b.start; });
+    std::stable_sort (notes.begin(), notes.end(), [] (const auto& a, const auto& b) { return a.start < b.start; });
     return notes;
 }
 
-void fade (std::vector<float>& samples, int length)
+// Where each note's consonant, vowel and end go in the phrase, at the work rate.
+std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vector<const SourceSyllable*>& sources)
 {
-    const auto n = std::min (length, (int) samples.size() / 2);
+    std::vector<PhraseSynth::Note> laid;
 
-    for (int i = 0; i < n; ++i)
+    for (size_t i = 0; i < phrase.notes.size(); ++i)
     {
-        const auto gain = (float) i / (float) n;
-        samples[(size_t) i] *= gain;
-        samples[samples.size() - 1 - (size_t) i] *= gain;
-    }
-}
+        const auto& note = phrase.notes[i];
+        const auto& spoken = sources[i]->spoken;
+        const auto onset = phrase.sampleAt (note.start, workRate);
+        const auto natural = spoken.vowelStart;
+        int consonant = 0;
 
-struct Shaped
-{
-    std::vector<float> samples;
-    double steadiness = 0.0; // share of the vowel's periodic frames within 20 cents of the note
-};
+        if (i == 0)
+        {
+            consonant = std::min (natural, onset);
+        }
+        else
+        {
+            const auto previous = onset - laid.back().onset;
+            const auto lendable = previous - std::min (vowelKept * workRate, 0.5 * previous);
+            consonant = (int) std::min ({ (double) natural, std::max (lendable, consonantKept * natural), 0.75 * previous });
+            laid.back().vowelEnd = onset - consonant;
+        }
 
-// Shapes the syllable onto the note. Rubber Band's result can land some tens of cents off
-// on large shifts (its formant correction pulls the harmonics of close vowels such as
-// "i"), so the pitch is measured and, when off, shaped once more with the error taken out.
-Shaped shapeInTune (const Voiced& voiced, double frequency, int consonant, int vowelLength, bool preserveFormants)
-{
-    const auto& spoken = voiced.spoken;
-    auto scale = frequency / voiced.frequency;
-    Shaped result;
-
-    for (int attempt = 0; attempt < 2; ++attempt)
-    {
-        result.samples = SyllableShaper::shape (spoken, scale, consonant, vowelLength, preserveFormants);
-        const auto vowelFrom = (int) result.samples.size() - vowelLength;
-        auto frames = PitchEstimator::frameFrequencies (result.samples, vowelFrom, (int) result.samples.size(), spoken.sampleRate, frequency * 0.45, frequency * 1.18);
-
-        if (frames.empty())
-            return result;
-
-        const auto inTune = std::count_if (frames.begin(), frames.end(), [frequency] (double f) { return std::abs (1200.0 * std::log2 (f / frequency)) <= 20.0; });
-        result.steadiness = (double) inTune / (double) frames.size();
-        std::nth_element (frames.begin(), frames.begin() + (long) frames.size() / 2, frames.end());
-        const auto measured = frames[frames.size() / 2];
-
-        // The search reaches an octave down to see a wavering subharmonic; a median that
-        // far off is that, not a shift to correct.
-        if (const auto error = std::abs (1200.0 * std::log2 (measured / frequency)); error <= retuneCents || error >= 100.0)
-            return result;
-
-        scale *= frequency / measured;
+        const auto gain = std::min (maxSyllableGain, (float) syllableLevel / std::max (1.0e-6f, sources[i]->sustainLevel));
+        laid.push_back ({ sources[i], onset - std::max (0, consonant), onset, phrase.sampleAt (note.end, workRate), gain, (float) syllableLevel * note.gain });
     }
 
-    return result;
+    return laid;
 }
 
-// The note sung at its pitch and brought to the common loudness. Where the formant
-// correction leaves the pitch wavering between two values, the syllable is shaped
-// without it: a note in tune matters more than the vowel's exact colour.
-std::vector<float> sing (const Voiced& voiced, double frequency, int consonant, int vowelLength)
+std::vector<float> sing (const PhrasePlan& phrase, const std::vector<const SourceSyllable*>& sources, PitchCurve::Expression expression, juce::uint64 seed)
 {
-    auto best = shapeInTune (voiced, frequency, consonant, vowelLength, true);
+    std::vector<PitchCurve::Note> line;
 
-    if (best.steadiness < steadyEnough)
-        if (auto plain = shapeInTune (voiced, frequency, consonant, vowelLength, false); plain.steadiness > best.steadiness)
-            best = std::move (plain);
-
-    auto& sung = best.samples;
-    const auto vowelFrom = (int) sung.size() - vowelLength;
-
-    if (const auto level = Envelope::loudest (sung, vowelFrom, (int) sung.size(), voiced.spoken.sampleRate); level > 0.0f)
+    for (size_t i = 0; i < phrase.notes.size(); ++i)
     {
-        const auto gain = std::min (maxSyllableGain, (float) syllableLevel / level);
-
-        for (auto& sample : sung)
-            sample *= gain;
+        const auto& note = phrase.notes[i];
+        const auto& spoken = sources[i]->spoken;
+        line.push_back ({ note.start - phrase.origin, note.end - phrase.origin, note.pitch, spoken.vowelStart > 0 && ! spoken.voicedInitial });
     }
 
-    return sung;
+    const auto laid = layOut (phrase, sources);
+    const PitchCurve curve (line, expression, seed);
+    const auto sung = PhraseSynth::sing (laid, curve, laid.back().vowelEnd + 1, workRate);
+    return Resampler::convert (sung, workRate, VocalRenderer::outputSampleRate);
 }
 
-// A note ready to be shaped, and then its sung samples.
-struct Part
+juce::uint64 seedOf (const juce::String& key)
 {
-    const Voiced* voiced = nullptr;
-    double target = 0.0;
-    int consonant = 0, vowelAt = 0, endAt = 0;
-    std::vector<float> sung;
-};
+    juce::uint64 hash = 1469598103934665603ull;
 
-constexpr size_t notesPerChunk = 64;
+    for (auto* p = key.toRawUTF8(); *p != 0; ++p)
+        hash = (hash ^ (juce::uint8) *p) * 1099511628211ull;
 
-// Sings every part on the process's shaping threads: Rubber Band's stretchers are
-// independent of one another.
-void shapeAll (std::vector<Part>& parts, int fadeLength, const std::atomic<bool>* cancelled)
-{
-    ShapingPool::shared().forEach (parts.size(), [&] (size_t i) {
-        if (cancelled != nullptr && cancelled->load())
-            return;
-
-        auto& part = parts[i];
-        part.sung = sing (*part.voiced, part.target, part.consonant, part.endAt - part.vowelAt);
-        fade (part.sung, fadeLength);
-    });
+    return hash;
 }
 } // namespace
 
@@ -213,7 +272,7 @@ juce::String VocalRenderer::syllableFor (const juce::String& word)
     return reading.isNotEmpty() ? reading : juce::String (neutralSyllable);
 }
 
-juce::String VocalRenderer::render (const createVocalRequest& request, juce::AudioBuffer<float>& vocal, const std::atomic<bool>* cancelled)
+juce::String VocalRenderer::render (const createVocalRequest& request, juce::AudioBuffer<float>& vocal, const std::atomic<bool>* cancelled, const Options& options)
 {
     if (auto fault = ScoreValidator::check (request); fault.isNotEmpty())
         return fault;
@@ -223,63 +282,77 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
     if (! SpeechSynth::initialise (error))
         return error;
 
-    const auto totalSamples = (int) std::llround (ScoreValidator::lengthInSeconds (request) * outputSampleRate);
-    const auto workRate = outputSampleRate / 2.0; // espeak-ng's own rate
-    std::vector<float> mix ((size_t) totalSamples / 2 + 2, 0.0f);
-    SyllableCache syllables (SpeechSynth::voiceFor (request.model));
-    const auto fadeLength = (int) (fadeSeconds * workRate);
-    const auto notes = timedNotes (request);
-    double previousEnd = 0.0;
+    const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
+    const auto voice = SpeechSynth::voiceFor (request.model);
+    SyllableCache syllables (voice);
+    bool spoken = false;
+    const auto phrases = PhrasePlan::split (plannedNotes (request, syllables, spoken));
 
-    // espeak-ng speaks on this thread only (it keeps global state); the shaping of the
-    // spoken syllables onto their notes, nearly all of the work, runs on every core.
-    // Notes go in chunks so a long score never holds all its sung notes at once, and
-    // each chunk is mixed in note order, so the result does not depend on the threads.
-    for (size_t chunkStart = 0; chunkStart < notes.size(); chunkStart += notesPerChunk)
+    if (! spoken)
+        return "espeak-ng could not speak the voice \"" + request.model + "\"";
+
+    const PitchCurve::Expression expression { options.vibrato, options.glide };
+    std::vector<juce::String> keys;
+    std::vector<std::vector<float>> sung (phrases.size());
+    std::vector<size_t> missing;
+
+    for (size_t p = 0; p < phrases.size(); ++p)
     {
-        const auto chunkEnd = std::min (notes.size(), chunkStart + notesPerChunk);
-        std::vector<Part> parts;
+        keys.push_back (phrases[p].key (voice, expression, workRate));
 
-        for (auto n = chunkStart; n < chunkEnd; ++n)
+        if (auto kept = options.cache != nullptr ? options.cache->find (keys.back()) : std::nullopt)
+            sung[p] = std::move (*kept);
+        else
+            missing.push_back (p);
+    }
+
+    // espeak-ng speaks on this thread only (it keeps global state); the phrases are sung
+    // on every core.
+    std::vector<std::vector<const SourceSyllable*>> sources (phrases.size());
+
+    for (const auto p : missing)
+    {
+        for (const auto& note : phrases[p].notes)
         {
-            if (cancelled != nullptr && cancelled->load())
+            if (isCancelled())
                 return cancelledMessage;
 
-            const auto& timed = notes[n];
-            const auto target = 440.0 * std::pow (2.0, (timed.note.pitch - 69) / 12.0);
-            const auto* voiced = syllables.get (syllableFor (timed.note.word), target);
+            const auto* source = syllables.sung (note.syllable, note.setting);
 
-            if (voiced == nullptr)
+            if (source == nullptr)
                 return "espeak-ng could not speak the voice \"" + request.model + "\"";
 
-            const auto vowelAt = (int) std::llround (timed.start * workRate);
-            const auto endAt = std::min ((int) mix.size(), (int) std::llround (timed.end * workRate));
-            const auto gap = std::max (0, (int) std::llround ((timed.start - previousEnd) * workRate));
-            const auto consonant = std::min ({ voiced->spoken.vowelStart, gap, vowelAt });
-            previousEnd = std::max (previousEnd, timed.end);
-
-            if (endAt > vowelAt)
-                parts.push_back ({ voiced, target, consonant, vowelAt, endAt, {} });
-        }
-
-        shapeAll (parts, fadeLength, cancelled);
-
-        if (cancelled != nullptr && cancelled->load())
-            return cancelledMessage;
-
-        for (const auto& part : parts)
-        {
-            const auto begin = part.endAt - (int) part.sung.size();
-
-            for (size_t i = 0; i < part.sung.size(); ++i)
-                if (const auto at = begin + (int) i; at >= 0)
-                    mix[(size_t) at] += part.sung[i];
+            sources[p].push_back (source);
         }
     }
 
+    ShapingPool::shared().forEach (missing.size(), [&] (size_t i) {
+        if (isCancelled())
+            return;
+
+        const auto p = missing[i];
+        sung[p] = sing (phrases[p], sources[p], expression, seedOf (keys[p]));
+
+        if (options.cache != nullptr)
+            options.cache->store (keys[p], sung[p]);
+    });
+
+    if (isCancelled())
+        return cancelledMessage;
+
+    const auto totalSamples = (int) std::llround (ScoreValidator::lengthInSeconds (request) * outputSampleRate);
     vocal.setSize (1, totalSamples);
     vocal.clear();
-    Upsampler::twice (mix, vocal.getWritePointer (0), totalSamples);
+    auto* out = vocal.getWritePointer (0);
+
+    for (size_t p = 0; p < phrases.size(); ++p)
+    {
+        const auto at = (int) std::llround (phrases[p].origin * outputSampleRate);
+
+        for (size_t i = 0; i < sung[p].size(); ++i)
+            if (const auto to = at + (int) i; to >= 0 && to < totalSamples)
+                out[to] += sung[p][i];
+    }
 
     if (const auto peak = vocal.getMagnitude (0, 0, totalSamples); peak > 0.0f)
         vocal.applyGain (juce::Decibels::decibelsToGain ((float) peakDecibels) / peak);
@@ -287,11 +360,11 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
     return {};
 }
 
-juce::String VocalRenderer::renderToFile (const createVocalRequest& request, const juce::File& target, const std::atomic<bool>* cancelled)
+juce::String VocalRenderer::renderToFile (const createVocalRequest& request, const juce::File& target, const std::atomic<bool>* cancelled, const Options& options)
 {
     juce::AudioBuffer<float> vocal;
 
-    if (auto fault = render (request, vocal, cancelled); fault.isNotEmpty())
+    if (auto fault = render (request, vocal, cancelled, options); fault.isNotEmpty())
         return fault;
 
     const auto suffix = juce::String::toHexString ((juce::int64) juce::Random::getSystemRandom().nextInt64());

@@ -7,26 +7,40 @@
 
 #include <atomic>
 
+class PhraseCache;
+
+// How a score is sung beyond what it says itself.
+struct RenderOptions
+{
+    bool vibrato = true; // and the slow drift of held notes
+    bool glide = true;
+    // Phrases sung before are taken from here, and new ones kept in it.
+    PhraseCache* cache = nullptr;
+};
+
 // Sings a score: each note's word as a Mandarin syllable on the note's pitch, its vowel
-// starting on the note's start time, mixed into one 44.1 kHz mono vocal.
+// starting on the note's start time. Notes that follow each other closely are sung as one
+// phrase, one continuous line with glides between the notes and vibrato on long ones; the
+// phrases are mixed into one 44.1 kHz mono vocal.
 class VocalRenderer
 {
 public:
     static constexpr double outputSampleRate = 44100.0;
     static constexpr double tailSeconds = 0.5;
-    static constexpr double fadeSeconds = 0.005;
     static constexpr double peakDecibels = -1.0;
 
     // What render() returns when `cancelled` was set while it ran.
     static constexpr const char* cancelledMessage = "the render was cancelled";
 
+    using Options = RenderOptions;
+
     // Renders into `vocal` (one channel). Returns an empty string, or the reason the score
-    // cannot be rendered. Setting `cancelled` ends the render after the note in hand.
-    static juce::String render (const createVocalRequest& request, juce::AudioBuffer<float>& vocal, const std::atomic<bool>* cancelled = nullptr);
+    // cannot be rendered. Setting `cancelled` ends the render after the phrase in hand.
+    static juce::String render (const createVocalRequest& request, juce::AudioBuffer<float>& vocal, const std::atomic<bool>* cancelled = nullptr, const Options& options = {});
 
     // Renders and writes a 16-bit PCM WAV. Nothing is written when it fails, and an
     // earlier file at `target` stays as it was.
-    static juce::String renderToFile (const createVocalRequest& request, const juce::File& target, const std::atomic<bool>* cancelled = nullptr);
+    static juce::String renderToFile (const createVocalRequest& request, const juce::File& target, const std::atomic<bool>* cancelled = nullptr, const Options& options = {});
 
     // Writes a rendered vocal as a 16-bit PCM WAV: into `temporary`, renamed over `target`
     // once complete. An empty string, or why it could not be written (no file is left).

@@ -163,8 +163,9 @@ TEST (ServerProcess, AJobKilledMidRenderIsFinishedAfterARestartAndTermStopsClean
 
         ScoreBuilder score (480);
 
-        for (int i = 0; i < 200; ++i)
-            score.note (i * 480, i * 480 + 400, utf8 ("啊"), 60 + i % 5);
+        // Twelve and a half minutes of quarter notes: seconds of rendering.
+        for (int i = 0; i < 3000; ++i)
+            score.note (i * 240, i * 240 + 200, utf8 ("啊"), 60 + i % 5);
 
         const auto created = client.Post ("/music/api/plugin/v1/vocal", vocalRequestToJsonText (score.request).toStdString(), "application/json");
         ASSERT_TRUE (created);

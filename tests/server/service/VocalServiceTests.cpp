@@ -23,6 +23,9 @@ juce::String scoreOf (int notes, int ticksPerNote = 480, const juce::String& mod
     return vocalRequestToJsonText (score.request);
 }
 
+// Twelve and a half minutes of quarter notes: seconds of rendering.
+juce::String longScore() { return scoreOf (3000, 240); }
+
 // Every error reply carries the error document with its own status and a message.
 void expectErrorDocument (const httplib::Result& result, int status, int externalCode, const char* messagePart = "")
 {
@@ -185,7 +188,7 @@ TEST_F (VocalServiceTest, CancelStopsTheRenderAtOnceAndFreesItsPlace)
     startService (o);
 
     // Several seconds of rendering, and one waiting behind it.
-    const auto first = jsonOf (postScore (scoreOf (600)))["uid"].toString();
+    const auto first = jsonOf (postScore (longScore()))["uid"].toString();
     const auto second = jsonOf (postScore (scoreOf (2)))["uid"].toString();
     const auto statusOf = [&] (const juce::String& uid) { return jsonOf (client->Get (path ("/v1/vocal/" + uid.toStdString()).c_str()))["status"].toString(); };
 
@@ -220,10 +223,19 @@ TEST_F (VocalServiceTest, AJobNobodyPollsIsDropped)
     o.abandonSeconds = 0.5;
     startService (o);
 
-    const auto uid = jsonOf (postScore (scoreOf (600)))["uid"].toString();
-    juce::Thread::sleep (2500);
+    // The one worker renders the first job, which is polled; the second waits behind it
+    // and nobody asks for it.
+    const auto watched = jsonOf (postScore (longScore()))["uid"].toString();
+    const auto forgotten = jsonOf (postScore (longScore()))["uid"].toString();
+    const auto statusOf = [&] (const juce::String& uid) { return jsonOf (client->Get (path ("/v1/vocal/" + uid.toStdString()).c_str()))["status"].toString(); };
 
-    EXPECT_EQ (jsonOf (client->Get (path ("/v1/vocal/" + uid.toStdString()).c_str()))["status"].toString(), "error");
+    for (int waited = 0; waited < 1600; waited += 100)
+    {
+        EXPECT_NE (statusOf (watched), "error");
+        juce::Thread::sleep (100);
+    }
+
+    EXPECT_EQ (statusOf (forgotten), "error");
 }
 
 TEST_F (VocalServiceTest, FinishedJobsAndTheirWavsGoAfterTheirTimeAndBeyondTheStorageLimit)
@@ -370,7 +382,7 @@ TEST_F (VocalServiceTest, AFullQueueRefusesNewJobs)
     startService (o);
 
     // Long enough that the first is still rendering when the third arrives.
-    const auto long_ = scoreOf (120);
+    const auto long_ = longScore();
     EXPECT_EQ (postScore (long_)->status, 201);
     EXPECT_EQ (postScore (long_)->status, 201);
     expectErrorDocument (postScore (long_), 503, 50301);
@@ -378,7 +390,7 @@ TEST_F (VocalServiceTest, AFullQueueRefusesNewJobs)
 
 TEST_F (VocalServiceTest, AJobStoppedMidRenderIsFinishedByTheNextStart)
 {
-    const auto uid = jsonOf (postScore (scoreOf (200)))["uid"].toString();
+    const auto uid = jsonOf (postScore (longScore()))["uid"].toString();
 
     for (int waited = 0; waited < 10000 && jsonOf (client->Get (path ("/v1/vocal/" + uid.toStdString()).c_str()))["status"] != "ongoing"; waited += 5)
         juce::Thread::sleep (5);

@@ -1,0 +1,50 @@
+#include "PhrasePlan.h"
+
+std::vector<PhrasePlan> PhrasePlan::split (std::vector<Note> notes)
+{
+    // One voice sings one note at a time: a note ends where the next begins, and a note
+    // that begins with the next one is not sung.
+    std::vector<Note> line;
+
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        auto note = notes[i];
+
+        if (i + 1 < notes.size())
+            note.end = std::min (note.end, notes[i + 1].start);
+
+        if (note.end > note.start)
+            line.push_back (note);
+    }
+
+    std::vector<PhrasePlan> phrases;
+    double previousEnd = 0.0;
+
+    for (const auto& note : line)
+    {
+        if (phrases.empty() || note.start - phrases.back().notes.back().end >= breathSeconds)
+        {
+            PhrasePlan phrase;
+            phrase.lead = std::clamp (note.start - previousEnd, 0.0, longestLead);
+            phrase.origin = note.start - phrase.lead;
+            phrases.push_back (phrase);
+        }
+
+        phrases.back().notes.push_back (note);
+        previousEnd = note.end;
+    }
+
+    return phrases;
+}
+
+juce::String PhrasePlan::key (const juce::String& voice, PitchCurve::Expression expression, double rate) const
+{
+    juce::String text;
+    text << "phrase 1|" << voice << "|" << (expression.vibrato ? "v" : "-") << (expression.glide ? "g" : "-") << "|" << sampleAt (origin + lead, rate);
+
+    for (const auto& note : notes)
+        text << "|" << note.syllable << "@" << note.setting << "," << note.pitch << "," << sampleAt (note.start, rate) << "," << sampleAt (note.end, rate)
+             << "," << juce::String (note.gain, 4);
+
+    return text;
+}

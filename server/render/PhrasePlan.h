@@ -1,0 +1,42 @@
+#pragma once
+
+#include "PitchCurve.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// A score cut into phrases: notes that follow each other with less than a short breath
+// between them are sung as one line. Everything a phrase's sound depends on is in its
+// plan, and so in its key.
+struct PhrasePlan
+{
+    struct Note
+    {
+        juce::String syllable; // numbered pinyin
+        int setting = 50; // the pitch espeak-ng speaks it at
+        int pitch = 60;
+        double start = 0.0, end = 0.0; // seconds in the score
+        float gain = 1.0f; // from the part's volume and expression controllers
+    };
+
+    // Notes closer than this form one phrase.
+    static constexpr double breathSeconds = 0.05;
+    // The most time before a phrase's first note its consonant may take.
+    static constexpr double longestLead = 0.3;
+
+    // Where the phrase's samples begin in the score: its first note's start less `lead`.
+    double origin = 0.0;
+    double lead = 0.0;
+    std::vector<Note> notes;
+
+    // Notes in start order, one line: each ends at the latest where the next begins.
+    static std::vector<PhrasePlan> split (std::vector<Note> notes);
+
+    // What the phrase is sung from, as text: the voice, the expression, and each note's
+    // syllable, pitch and times relative to the phrase (in samples at `rate`).
+    juce::String key (const juce::String& voice, PitchCurve::Expression expression, double rate) const;
+
+    // A note's time relative to the phrase, in samples at `rate`.
+    int sampleAt (double seconds, double rate) const { return (int) std::lround ((seconds - origin) * rate); }
+};

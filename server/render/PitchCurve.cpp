@@ -1,0 +1,85 @@
+#include "PitchCurve.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+// 0 before -1, 1 after 1, a smooth S between.
+double smoothStep (double x)
+{
+    const auto u = std::clamp ((x + 1.0) / 2.0, 0.0, 1.0);
+    return u * u * (3.0 - 2.0 * u);
+}
+} // namespace
+
+PitchCurve::PitchCurve (std::vector<Note> notesToSing, Expression expressionToUse, juce::uint64 seed)
+    : notes (std::move (notesToSing))
+    , expression (expressionToUse)
+{
+    juce::Random random ((juce::int64) seed);
+    driftPhases[0] = random.nextDouble() * twoPi;
+    driftPhases[1] = random.nextDouble() * twoPi;
+
+    for (size_t i = 0; i + 1 < notes.size(); ++i)
+    {
+        const auto join = notes[i + 1].start;
+        const auto room = std::min (notes[i].end - notes[i].start, notes[i + 1].end - notes[i + 1].start);
+        const auto width = expression.glide ? std::min (glideSeconds, 0.5 * room) : 0.0;
+        const auto lead = std::min (glideLead, width / 2.0);
+        joins.push_back ({ notes[i + 1].afterUnvoiced ? join + lead : join - lead, width / 2.0, (double) (notes[i + 1].pitch - notes[i].pitch) });
+    }
+
+    vibratos.resize (notes.size());
+
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const auto& note = notes[i];
+        const auto rate = vibratoRate * (0.95 + 0.1 * random.nextDouble());
+        const auto phase = random.nextDouble() * 0.5;
+
+        if (! expression.vibrato || note.end - note.start < vibratoShortestNote)
+            continue;
+
+        // Until the glide into the next note begins.
+        const auto to = i < joins.size() ? joins[i].centre - joins[i].halfWidth : note.end;
+        vibratos[i] = { note.start + vibratoDelay, to, rate, phase };
+    }
+}
+
+double PitchCurve::pitchAt (double t) const
+{
+    if (notes.empty())
+        return 60.0;
+
+    // The note sounding at t; a glide is at most half as long as either of its notes, so
+    // only the glides into and out of that note can reach t.
+    const auto after = std::upper_bound (notes.begin(), notes.end(), t, [] (double time, const Note& n) { return time < n.start; });
+    const auto i = (size_t) std::max<std::ptrdiff_t> (0, (after - notes.begin()) - 1);
+    const auto glided = [t] (const Join& join, double from) {
+        if (join.halfWidth <= 0.0)
+            return from + (t >= join.centre ? join.step : 0.0);
+
+        return from + join.step * smoothStep ((t - join.centre) / join.halfWidth);
+    };
+
+    auto pitch = (double) notes[i].pitch;
+
+    if (i > 0 && t < joins[i - 1].centre + joins[i - 1].halfWidth)
+        pitch = glided (joins[i - 1], notes[i - 1].pitch);
+    else if (i < joins.size() && t >= joins[i].centre - joins[i].halfWidth)
+        pitch = glided (joins[i], notes[i].pitch);
+
+    if (const auto& v = vibratos[i]; t >= v.from && t < v.to)
+    {
+        const auto grown = std::min ({ 1.0, (t - v.from) / vibratoFade, (v.to - t) / 0.1 });
+        pitch += vibratoDepth * grown * std::sin (twoPi * (v.rate * (t - v.from) + v.phase));
+    }
+
+    if (expression.vibrato)
+        pitch += driftDepth * (0.6 * std::sin (twoPi * 0.37 * t + driftPhases[0]) + 0.4 * std::sin (twoPi * 0.83 * t + driftPhases[1]));
+
+    return pitch;
+}

@@ -1,0 +1,301 @@
+#include "support/ScoreBuilder.h"
+#include "support/Spectrum.h"
+#include "support/Utf8.h"
+#include "support/Yin.h"
+#include "VocalRenderer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double rate = VocalRenderer::outputSampleRate;
+constexpr double secondsPerTick = 0.5 / 480.0; // 120 bpm
+
+// A legato song of four phrases: notes back to back, sibilant initials throughout, leaps
+// of two to five semitones and notes of a second and more, with a half-second breath
+// between the phrases.
+struct LegatoSong
+{
+    struct Note
+    {
+        int start, end, pitch;
+        juce::String word;
+    };
+
+    explicit LegatoSong (int lowest)
+    {
+        // Per phrase: its words, each note's step from the phrase's first pitch and its
+        // length in quarter notes of 480 ticks.
+        const struct
+        {
+            const char* words;
+            const char* steps;
+            const char* beats;
+        } phrases[] = {
+            { "小三是心上去山", "0253742", "1121113" },
+            { "在從出自知見星", "3527597", "1112112" },
+            { "想西手春草走聲", "7495350", "1121113" },
+            { "真家雪色樹山", "042530", "112114" },
+        };
+
+        int tick = 480;
+
+        for (const auto& phrase : phrases)
+        {
+            const auto words = utf8 (phrase.words);
+
+            for (int i = 0; phrase.steps[i] != 0; ++i)
+            {
+                const auto length = (phrase.beats[i] - '0') * 480;
+                notes.push_back ({ tick, tick + length, lowest + phrase.steps[i] - '0', juce::String::charToString (words[i]) });
+                tick += length;
+            }
+
+            phraseEnds.push_back (notes.size());
+            tick += 480;
+        }
+    }
+
+    createVocalRequest request (const char* model) const
+    {
+        ScoreBuilder score (480, model);
+
+        for (const auto& n : notes)
+            score.note (n.start, n.end, n.word, n.pitch);
+
+        return score.request;
+    }
+
+    // Whether note i + 1 follows note i in the same phrase.
+    bool joined (size_t i) const { return std::find (phraseEnds.begin(), phraseEnds.end(), i + 1) == phraseEnds.end(); }
+
+    std::vector<Note> notes;
+    std::vector<size_t> phraseEnds;
+};
+
+double seconds (int tick) { return tick * secondsPerTick; }
+
+// Pitch frames (in cents from `pitch`) between two times; unvoiced frames left out.
+std::vector<double> centsBetween (const juce::AudioBuffer<float>& vocal, double from, double to, int pitch, double hop = 0.005)
+{
+    std::vector<double> cents;
+
+    for (const auto& frame : Yin::track (vocal, rate, from, to, hop, 70.0))
+        if (frame.frequency > 0.0)
+            cents.push_back (Yin::cents (frame.frequency, pitch));
+
+    return cents;
+}
+
+bool startsWithSibilant (const juce::String& word)
+{
+    const auto reading = VocalRenderer::syllableFor (word);
+
+    for (const auto* initial : { "zh", "ch", "sh", "s", "x", "c", "q", "z", "j" })
+        if (reading.startsWith (initial))
+            return true;
+
+    return false;
+}
+
+bool startsWithStop (const juce::String& word) { return juce::String ("bpdtgk").containsChar (VocalRenderer::syllableFor (word)[0]); }
+
+struct Voice
+{
+    const char* model;
+    int lowest;
+};
+
+class SungPhrase : public testing::TestWithParam<Voice>
+{
+protected:
+    void SetUp() override
+    {
+        juce::String error = VocalRenderer::render (song.request (GetParam().model), vocal);
+        ASSERT_TRUE (error.isEmpty()) << error;
+    }
+
+    LegatoSong song { GetParam().lowest };
+    juce::AudioBuffer<float> vocal;
+};
+} // namespace
+
+TEST_P (SungPhrase, EveryNoteIsInTuneOverItsMiddle)
+{
+    for (const auto& note : song.notes)
+    {
+        const auto start = seconds (note.start), end = seconds (note.end), length = end - start;
+        const auto cents = centsBetween (vocal, start + 0.25 * length, end - 0.25 * length, note.pitch);
+
+        ASSERT_GE (cents.size(), 10u) << note.word;
+        EXPECT_NEAR (Yin::median (cents), 0.0, 10.0) << "note at " << note.start << " " << note.word;
+    }
+}
+
+TEST_P (SungPhrase, SibilantInitialsAreHeardThroughTheLine)
+{
+    int sibilants = 0, heard = 0;
+
+    for (const auto& note : song.notes)
+    {
+        if (! startsWithSibilant (note.word))
+            continue;
+
+        const auto start = seconds (note.start), end = seconds (note.end);
+        std::vector<double> vowel;
+
+        for (auto t = start + 0.3 * (end - start); t < end - 0.3 * (end - start); t += Spectrum::frameSeconds)
+            vowel.push_back (Spectrum::bandEnergy (vocal, rate, t, 4000.0, 11000.0));
+
+        double loudest = 0.0;
+
+        for (auto t = start - 0.12; t <= start + 0.06; t += 0.005)
+            loudest = std::max (loudest, Spectrum::bandEnergy (vocal, rate, t, 4000.0, 11000.0));
+
+        ++sibilants;
+        heard += loudest >= 8.0 * Yin::median (vowel) ? 1 : 0;
+    }
+
+    ASSERT_GE (sibilants, 20);
+    EXPECT_GE (heard, (int) std::ceil (0.9 * sibilants)) << heard << " of " << sibilants;
+}
+
+namespace
+{
+struct Vibrato
+{
+    size_t frames = 0;
+    double rateHz = 0.0, depthCents = 0.0;
+};
+
+// How often a pitch line crosses its median and how far it swings (the amplitude of a
+// sine with the same spread).
+Vibrato vibratoOf (const std::vector<double>& cents, double seconds)
+{
+    Vibrato v;
+    v.frames = cents.size();
+
+    if (cents.empty())
+        return v;
+
+    const auto centre = Yin::median (cents);
+    double squares = 0.0;
+    int crossings = 0;
+
+    for (size_t i = 0; i < cents.size(); ++i)
+    {
+        squares += (cents[i] - centre) * (cents[i] - centre);
+
+        if (i > 0 && (cents[i - 1] - centre) * (cents[i] - centre) < 0.0)
+            ++crossings;
+    }
+
+    v.rateHz = crossings / 2.0 / seconds;
+    v.depthCents = std::sqrt (2.0 * squares / (double) cents.size());
+    return v;
+}
+} // namespace
+
+TEST_P (SungPhrase, LongNotesHaveVibrato)
+{
+    int longNotes = 0;
+
+    for (const auto& note : song.notes)
+    {
+        const auto start = seconds (note.start), end = seconds (note.end), length = end - start;
+
+        if (length < 0.9)
+            continue;
+
+        ++longNotes;
+        // The last 60%, less the glide and the consonant into the next note.
+        const auto from = start + 0.4 * length, to = end - 0.15;
+        const auto v = vibratoOf (centsBetween (vocal, from, to, note.pitch, 0.002), to - from);
+        EXPECT_GE (v.frames, 100u) << note.word;
+        EXPECT_GE (v.rateHz, 4.0) << note.word;
+        EXPECT_LE (v.rateHz, 8.0) << note.word;
+        EXPECT_GE (v.depthCents, 15.0) << note.word;
+        EXPECT_LE (v.depthCents, 90.0) << note.word;
+    }
+
+    EXPECT_GE (longNotes, 5);
+}
+
+TEST_P (SungPhrase, LeapsGlideThroughThePitchesBetween)
+{
+    int leaps = 0, glided = 0;
+
+    for (size_t i = 0; i + 1 < song.notes.size(); ++i)
+    {
+        const auto& a = song.notes[i];
+        const auto& b = song.notes[i + 1];
+
+        if (! song.joined (i) || std::abs (b.pitch - a.pitch) < 2)
+            continue;
+
+        ++leaps;
+        const auto join = seconds (b.start);
+        const auto step = 100.0 * (b.pitch - a.pitch);
+        const auto cents = centsBetween (vocal, join - 0.05, join + 0.05, a.pitch, 0.002);
+        const auto between = std::any_of (cents.begin(), cents.end(), [step] (double c) { return std::abs (c) > 0.2 * std::abs (step) && std::abs (c - step) > 0.2 * std::abs (step) && c * step > 0.0 && std::abs (c) < std::abs (step); });
+        glided += between ? 1 : 0;
+    }
+
+    ASSERT_GE (leaps, 15);
+    EXPECT_GE (glided, (int) std::ceil (0.9 * leaps)) << glided << " of " << leaps;
+}
+
+TEST_P (SungPhrase, NoJoinInsideAPhraseFallsSilent)
+{
+    for (size_t i = 0; i + 1 < song.notes.size(); ++i)
+    {
+        const auto& a = song.notes[i];
+        const auto& b = song.notes[i + 1];
+
+        if (! song.joined (i) || startsWithStop (b.word))
+            continue;
+
+        const auto levelOf = [this] (const LegatoSong::Note& n) {
+            std::vector<double> levels;
+
+            for (auto t = seconds (n.start) + 0.1; t < seconds (n.end) - 0.1; t += Spectrum::frameSeconds)
+                levels.push_back (Spectrum::rms (vocal, rate, t));
+
+            return Yin::median (levels);
+        };
+
+        const auto around = std::min (levelOf (a), levelOf (b));
+        const auto join = seconds (b.start);
+        auto quietest = 1.0;
+
+        for (auto t = join - 0.15; t <= join + 0.03; t += 0.005)
+            quietest = std::min (quietest, Spectrum::rms (vocal, rate, t));
+
+        EXPECT_GE (juce::Decibels::gainToDecibels (quietest / around), -20.0) << "join into " << b.word << " at " << b.start;
+    }
+}
+
+TEST_P (SungPhrase, NotesAreWithinThreeDecibelsOfEachOther)
+{
+    std::vector<double> levels;
+
+    for (const auto& note : song.notes)
+    {
+        std::vector<double> frames;
+
+        for (auto t = seconds (note.start) + 0.1; t < seconds (note.end) - 0.1; t += Spectrum::frameSeconds)
+            frames.push_back (Spectrum::rms (vocal, rate, t));
+
+        levels.push_back (juce::Decibels::gainToDecibels (Yin::median (frames)));
+    }
+
+    const auto centre = Yin::median (levels);
+
+    for (size_t i = 0; i < levels.size(); ++i)
+        EXPECT_NEAR (levels[i], centre, 3.0) << song.notes[i].word << " at " << song.notes[i].start;
+}
+
+INSTANTIATE_TEST_SUITE_P (Voices,
+                          SungPhrase,
+                          testing::Values (Voice { kDefaultVoiceModel, 50 }, Voice { kFemaleVoiceModel, 62 }),
+                          [] (const auto& p) { return juce::String (p.param.model).replace ("_", "").toStdString(); });
