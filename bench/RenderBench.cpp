@@ -1,44 +1,108 @@
+#include "PhraseCache.h"
+#include "ShapingPool.h"
 #include "SpeechSynth.h"
+#include "SyllableStore.h"
 #include "VocalRenderer.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-// 32 bars of 4/4 at 120 bpm, four notes a bar, words from a lyric with many different
+const juce::String lyric (juce::CharPointer_UTF8 ("天上的星星不說話地上的娃娃想媽媽天上的眼睛眨呀眨媽媽的心呀魯冰花家鄉的茶園開滿花"
+                                                  "媽媽的心肝在天涯夜夜想起媽媽的話閃閃的淚光魯冰花"));
+
+// A legato song at 120 bpm in 4/4: a quarter note a beat, back to back, with an eighth's
+// breath at the end of every `barsPerPhrase` bars; words from a lyric with many different
 // syllables, pitches within both voices' range.
-createVocalRequest thirtyTwoBars (const juce::String& model)
+createVocalRequest legato (const juce::String& model, int bars, int barsPerPhrase)
 {
-    const juce::String words (juce::CharPointer_UTF8 ("天上的星星不說話地上的娃娃想媽媽天上的眼睛眨呀眨媽媽的心呀魯冰花家鄉的茶園開滿花"
-                                                      "媽媽的心肝在天涯夜夜想起媽媽的話閃閃的淚光魯冰花"));
     const int pitches[] = { 60, 62, 64, 65, 67, 69, 67, 64, 62, 60, 57, 59 };
     createVocalRequest request;
     request.model = model;
-    request.metadata.numberOfBars = 32;
+    request.metadata.numberOfBars = bars;
 
-    for (int i = 0; i < 128; ++i)
-        request.instruments.getReference (0).notes.add ({ i * 480, i * 480 + 420, juce::String::charToString (words[i % words.length()]), pitches[i % 12] });
+    for (int i = 0; i < bars * 4; ++i)
+    {
+        const auto breath = (i + 1) % (barsPerPhrase * 4) == 0 ? 240 : 0;
+        request.instruments.getReference (0).notes.add ({ i * 480, i * 480 + 480 - breath, juce::String::charToString (lyric[i % lyric.length()]), pitches[i % 12] });
+    }
 
     return request;
 }
 
+double audioSecondsOf (const createVocalRequest& request)
+{
+    return request.instruments[0].notes.getLast().end / 960.0 + VocalRenderer::tailSeconds;
+}
+
+// 32 bars, 128 notes, on one core and on every core.
 void renderThirtyTwoBars (benchmark::State& state, const char* model)
 {
-    const auto request = thirtyTwoBars (model);
+    const auto request = legato (model, 32, 8);
+    ShapingPool pool ((int) state.range (0));
+    RenderOptions options;
+    options.pool = &pool;
+    juce::AudioBuffer<float> vocal;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (VocalRenderer::render (request, vocal, nullptr, options));
+
+    state.counters["audio_s"] = audioSecondsOf (request);
+    state.counters["rtf"] = benchmark::Counter (audioSecondsOf (request) * (double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// 64 bars sung once with the phrase cache, then again and again with one note changed each
+// time: only that note's phrase is sung anew. Compare with renderSixtyFourBarsWhole.
+void renderSixtyFourBarsAfterAnEdit (benchmark::State& state, const char* model)
+{
+    auto request = legato (model, 64, 4);
+    const auto folder = juce::File::createTempFile ("phrases");
+    PhraseCache cache (folder, (juce::int64) 1024 * 1024 * 1024);
+    RenderOptions options;
+    options.cache = &cache;
+    juce::AudioBuffer<float> vocal;
+    VocalRenderer::render (request, vocal, nullptr, options);
+    int edit = 0;
+
+    for (auto _ : state)
+    {
+        // A different note of a different phrase each time, to a pitch not sung before.
+        auto& note = request.instruments.getReference (0).notes.getReference ((edit * 37) % (64 * 4));
+        note.pitch = 48 + (edit++ % 30);
+        benchmark::DoNotOptimize (VocalRenderer::render (request, vocal, nullptr, options));
+    }
+
+    folder.deleteRecursively();
+}
+
+// The whole song sung from nothing, as the first time it is generated: no phrase kept, no
+// syllable spoken before. Compare with renderSixtyFourBarsAfterAnEdit.
+void renderSixtyFourBarsWhole (benchmark::State& state, const char* model)
+{
+    const auto request = legato (model, 64, 4);
+    juce::AudioBuffer<float> vocal;
+
+    for (auto _ : state)
+    {
+        SyllableStore::shared().clear();
+        benchmark::DoNotOptimize (VocalRenderer::render (request, vocal));
+    }
+}
+
+// The same with every syllable spoken before (by an earlier song).
+void renderSixtyFourBarsWholeSpoken (benchmark::State& state, const char* model)
+{
+    const auto request = legato (model, 64, 4);
     juce::AudioBuffer<float> vocal;
 
     for (auto _ : state)
         benchmark::DoNotOptimize (VocalRenderer::render (request, vocal));
-
-    const auto seconds = vocal.getNumSamples() / VocalRenderer::outputSampleRate;
-    state.counters["audio_s"] = seconds;
-    state.counters["rtf"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The floor: espeak-ng alone speaking the same 128 syllables.
+// The floor: espeak-ng alone speaking the 128 syllables of the 32 bars.
 void speakOnly (benchmark::State& state, const char* model)
 {
-    const auto request = thirtyTwoBars (model);
+    const auto request = legato (model, 32, 8);
     const auto voice = SpeechSynth::voiceFor (model);
     juce::String error;
     SpeechSynth::initialise (error);
@@ -48,12 +112,19 @@ void speakOnly (benchmark::State& state, const char* model)
         for (const auto& note : request.instruments[0].notes)
             benchmark::DoNotOptimize (SpeechSynth::speak (voice, VocalRenderer::syllableFor (note.word), 50, syllable));
 
-    const auto seconds = 128 * 0.5 + VocalRenderer::tailSeconds - 0.08;
-    state.counters["rtf"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["rtf"] = benchmark::Counter (audioSecondsOf (request) * (double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK_CAPTURE (renderThirtyTwoBars, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (5.0);
-BENCHMARK_CAPTURE (renderThirtyTwoBars, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (5.0);
+const auto cores = juce::SystemStats::getNumCpus();
+
+BENCHMARK_CAPTURE (renderThirtyTwoBars, male, kDefaultVoiceModel)->Arg (1)->Arg (cores)->Unit (benchmark::kMillisecond)->MinTime (3.0)->UseRealTime();
+BENCHMARK_CAPTURE (renderThirtyTwoBars, female, kFemaleVoiceModel)->Arg (1)->Arg (cores)->Unit (benchmark::kMillisecond)->MinTime (3.0)->UseRealTime();
+BENCHMARK_CAPTURE (renderSixtyFourBarsWhole, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK_CAPTURE (renderSixtyFourBarsWholeSpoken, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK_CAPTURE (renderSixtyFourBarsAfterAnEdit, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK_CAPTURE (renderSixtyFourBarsWhole, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK_CAPTURE (renderSixtyFourBarsWholeSpoken, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK_CAPTURE (renderSixtyFourBarsAfterAnEdit, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (speakOnly, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (speakOnly, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 namespace
 {
@@ -34,41 +36,39 @@ juce::File PhraseCache::fileOf (const juce::String& key) const
     return folder.getChildFile (juce::String::toHexString ((juce::int64) hashOf (key)).paddedLeft ('0', 16) + ".phrase");
 }
 
-std::optional<std::vector<float>> PhraseCache::find (const juce::String& key)
+std::optional<PhraseCache::Kept> PhraseCache::find (const juce::String& key)
 {
     const auto file = fileOf (key);
-    juce::FileInputStream in (file);
+    Kept kept;
+    kept.file = std::make_unique<juce::MemoryMappedFile> (file, juce::MemoryMappedFile::readOnly);
+    const auto* bytes = static_cast<const char*> (kept.file->getData());
+    const auto total = kept.file->getSize();
+    const auto keyBytes = key.getNumBytesAsUTF8();
+    // magic, key length, key, sample count, peak, then the samples.
+    const auto header = 16 + keyBytes;
 
-    if (in.failedToOpen() || (juce::uint32) in.readInt() != magic)
+    const auto readInt = [bytes] (size_t at) { return juce::ByteOrder::littleEndianInt (bytes + at); };
+
+    if (bytes == nullptr || total < header || readInt (0) != magic || readInt (4) != (juce::uint32) keyBytes
+        || std::memcmp (bytes + 8, key.toRawUTF8(), keyBytes) != 0)
         return std::nullopt;
 
-    const auto keyBytes = in.readInt();
-    const auto wanted = key.getNumBytesAsUTF8();
+    kept.count = readInt (8 + keyBytes);
+    auto peak = readInt (12 + keyBytes);
+    std::memcpy (&kept.magnitude, &peak, sizeof (float));
 
-    if (keyBytes != (int) wanted)
+    if (total != header + kept.count * sizeof (float))
         return std::nullopt;
 
-    juce::MemoryBlock stored;
+    kept.samples = reinterpret_cast<const float*> (bytes + header);
 
-    if (in.readIntoMemoryBlock (stored, keyBytes) != (size_t) keyBytes || std::memcmp (stored.getData(), key.toRawUTF8(), wanted) != 0)
-        return std::nullopt;
-
-    const auto count = in.readInt();
-
-    if (count < 0 || in.getNumBytesRemaining() != (juce::int64) count * (juce::int64) sizeof (float))
-        return std::nullopt;
-
-    std::vector<float> samples ((size_t) count);
-
-    if (in.read (samples.data(), count * (int) sizeof (float)) != count * (int) sizeof (float))
-        return std::nullopt;
-
-    // Least recently used goes first.
-    file.setLastModificationTime (juce::Time::getCurrentTime());
-    return samples;
+    // Least recently used goes first (to the nanosecond: phrases are used many a second).
+    std::error_code ignored;
+    std::filesystem::last_write_time (file.getFullPathName().toStdString(), std::filesystem::file_time_type::clock::now(), ignored);
+    return kept;
 }
 
-void PhraseCache::store (const juce::String& key, const std::vector<float>& samples)
+void PhraseCache::store (const juce::String& key, const std::vector<float>& samples, float peak)
 {
     const auto file = fileOf (key);
     const auto partial = folder.getChildFile ("." + file.getFileName() + "." + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
@@ -83,6 +83,7 @@ void PhraseCache::store (const juce::String& key, const std::vector<float>& samp
         out.writeInt ((int) key.getNumBytesAsUTF8());
         out.write (key.toRawUTF8(), key.getNumBytesAsUTF8());
         out.writeInt ((int) samples.size());
+        out.writeFloat (peak);
         out.write (samples.data(), samples.size() * sizeof (float));
         out.flush();
 
@@ -96,7 +97,7 @@ void PhraseCache::store (const juce::String& key, const std::vector<float>& samp
     if (std::rename (partial.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
         partial.deleteFile();
 
-    trim();
+    trim (file);
 }
 
 juce::int64 PhraseCache::size() const
@@ -109,24 +110,32 @@ juce::int64 PhraseCache::size() const
     return total;
 }
 
-void PhraseCache::trim()
+void PhraseCache::trim (const juce::File& keep)
 {
+    namespace fs = std::filesystem;
     const std::lock_guard<std::mutex> hold (lock);
 
     struct Entry
     {
-        juce::File file;
+        fs::path path;
         juce::int64 bytes;
-        juce::Time used;
+        fs::file_time_type used;
     };
 
     std::vector<Entry> entries;
     juce::int64 total = 0;
+    std::error_code error;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.phrase", juce::File::findFiles))
+    for (const auto& entry : fs::directory_iterator (folder.getFullPathName().toStdString(), error))
     {
-        entries.push_back ({ entry.getFile(), entry.getFileSize(), entry.getModificationTime() });
-        total += entry.getFileSize();
+        std::error_code missing;
+        const auto bytes = entry.is_regular_file (missing) && entry.path().extension() == ".phrase" ? (juce::int64) entry.file_size (missing) : -1;
+
+        if (bytes < 0 || missing)
+            continue;
+
+        entries.push_back ({ entry.path(), bytes, entry.last_write_time (missing) });
+        total += bytes;
     }
 
     if (total <= maxBytes)
@@ -134,13 +143,16 @@ void PhraseCache::trim()
 
     std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.used < b.used; });
 
-    // Down to nine tenths, so the next phrases do not trim again at once.
+    // Down to nine tenths, so the next phrases do not trim again at once; never the phrase
+    // just kept.
     for (const auto& entry : entries)
     {
         if (total <= maxBytes * 9 / 10)
             break;
 
-        if (entry.file.deleteFile())
+        std::error_code gone;
+
+        if (entry.path.string() != keep.getFullPathName().toStdString() && fs::remove (entry.path, gone))
             total -= entry.bytes;
     }
 }

@@ -1,6 +1,9 @@
 #include "PhraseSynth.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -97,6 +100,42 @@ double voicedNear (const std::vector<PitchMarks::Mark>& marks, double position)
     return position;
 }
 
+// A Hann window and a sine cycle, looked up: computing them for every sample of every grain
+// was a third of a phrase's time.
+class Tables
+{
+public:
+    static constexpr int size = 4096;
+
+    Tables()
+    {
+        for (int i = 0; i <= size; ++i)
+        {
+            hann[(size_t) i] = (float) (0.5 * (1.0 + std::cos (pi * (2.0 * i / size - 1.0))));
+            sine[(size_t) i] = (float) std::sin (2.0 * pi * i / size);
+        }
+    }
+
+    // x from -1 to 1.
+    float window (double x) const { return lookUp (hann, (x + 1.0) * 0.5); }
+
+    // x in cycles, from 0 to 1.
+    float cycle (double x) const { return lookUp (sine, x); }
+
+private:
+    static float lookUp (const std::array<float, size + 1>& table, double x)
+    {
+        const auto at = std::clamp (x, 0.0, 1.0) * size;
+        const auto below = std::min (size - 1, (int) at);
+        const auto fraction = (float) (at - below);
+        return table[(size_t) below] + fraction * (table[(size_t) below + 1] - table[(size_t) below]);
+    }
+
+    std::array<float, size + 1> hann {}, sine {};
+};
+
+const Tables tables;
+
 double frequencyOf (double pitch) { return 440.0 * std::pow (2.0, (pitch - 69.0) / 12.0); }
 } // namespace
 
@@ -108,9 +147,9 @@ namespace
 // An unvoiced initial consonant (`consonant`) is put back as it was spoken, louder: its
 // noise can look periodic here and there, but it has no pitch to follow.
 template <typename SourceAt, typename GainAt>
-void layGrains (std::vector<float>& out, const SourceSyllable& source, double from, double to, const PitchCurve& curve, double sampleRate, bool consonant, SourceAt sourceAt, GainAt gainAt)
+void layGrains (PhraseSynth::Part& out, const SourceSyllable& source, double from, double to, const PitchCurve& curve, double sampleRate, bool consonant, SourceAt sourceAt, GainAt gainAt)
 {
-    const auto length = (int) out.size();
+    const auto length = out.end();
     const auto& x = source.spoken.samples;
     const auto lastSource = (int) x.size() - 1;
 
@@ -148,8 +187,8 @@ void layGrains (std::vector<float>& out, const SourceSyllable& source, double fr
             // one sine cycle a period, starting on the grain's pulse, as loud as the grain.
             const auto amplitude = fundamentalShare * gain * mark.level * (float) std::sqrt (mark.halfWidth / spacing);
 
-            for (auto at = std::max (0, (int) std::ceil (t)); at < length && at < t + spacing; ++at)
-                out[(size_t) at] += amplitude * (float) std::sin (2.0 * pi * (at - t) / spacing);
+            for (auto at = std::max (out.base, (int) std::ceil (t)); at < length && at < t + spacing; ++at)
+                out.at (at) += amplitude * tables.cycle ((at - t) / spacing);
         }
         else if (unvoicedConsonant)
         {
@@ -158,7 +197,7 @@ void layGrains (std::vector<float>& out, const SourceSyllable& source, double fr
 
         // Placed at the exact (fractional) time, so that high pitches, a few samples a
         // period, keep their period instead of jumping a sample back and forth.
-        for (auto at = std::max (0, (int) std::ceil (t - half)); at < length && at < t + half; ++at)
+        for (auto at = std::max (out.base, (int) std::ceil (t - half)); at < length && at < t + half; ++at)
         {
             const auto offset = at - t;
             const auto read = mark.position + offset * speed;
@@ -169,8 +208,7 @@ void layGrains (std::vector<float>& out, const SourceSyllable& source, double fr
 
             const auto fraction = (float) (read - below);
             const auto sample = x[(size_t) below] + fraction * (x[(size_t) below + 1] - x[(size_t) below]);
-            const auto window = 0.5 * (1.0 + std::cos (pi * offset / half));
-            out[(size_t) at] += gain * (float) window * sample;
+            out.at (at) += gain * tables.window (offset / half) * sample;
         }
 
         t += std::max (1.0, spacing);
@@ -178,88 +216,109 @@ void layGrains (std::vector<float>& out, const SourceSyllable& source, double fr
 }
 } // namespace
 
-std::vector<float> PhraseSynth::sing (const std::vector<Note>& notes, const PitchCurve& curve, int length, double sampleRate)
+PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t n, const PitchCurve& curve, int length, double sampleRate)
+{
+    const auto& note = notes[n];
+    const auto& source = *note.syllable;
+    const auto map = vowelMapOf (source.spoken);
+    const auto vowelLength = (double) (note.vowelEnd - note.onset);
+    const auto gain = note.gain;
+
+    // From its consonant to the end of its vowel's overlap with the next note.
+    const auto last = n + 1 == notes.size();
+    const auto overlap = last ? 0.0 : (double) std::max (minimumOverlap, notes[n + 1].onset - notes[n + 1].consonantStart);
+    const auto settle = last ? 0.0 : settleSeconds * sampleRate;
+    const auto end = note.vowelEnd;
+    const auto from = std::max (0, note.consonantStart - (int) std::ceil (0.05 * sampleRate));
+    const auto to = std::min (length, (int) std::ceil (end + overlap + settle + 0.05 * sampleRate));
+    Part part;
+    part.base = from;
+    part.samples.assign ((size_t) std::max (0, to - from), 0.0f);
+
+    layGrains (part, source, note.consonantStart, note.onset, curve, sampleRate, true,
+               [&] (double t) { return source.spoken.vowelStart - (note.onset - t); },
+               [gain] (double, double) { return gain; });
+
+    // The vowel runs on under the next note's consonant, fading as it comes but never
+    // below a floor, and gives way only as the next vowel sets in: the line never breaks
+    // between two notes. Past the vowel's end the steady middle of its ending is held, not
+    // its last fading period; a final nasal is sung louder than spoken, as singers hum it.
+    const auto held = voicedNear (source.marks, map.tailStart + holdShare * (map.to - map.tailStart));
+    const auto coda = (double) source.spoken.codaStart;
+
+    layGrains (part, source, note.onset, end + overlap + settle, curve, sampleRate, false,
+               [&] (double t) { return t <= end ? vowelSource (map, t - note.onset, vowelLength) : held; },
+               [gain, end, overlap, settle, coda] (double t, double position) {
+                   const auto sung = position >= coda ? gain * codaBoost : gain;
+
+                   if (t <= end)
+                       return sung;
+
+                   if (t <= end + overlap)
+                       return sung * (float) std::max (underConsonant, std::cos (0.5 * pi * (t - end) / overlap));
+
+                   return sung * (float) (underConsonant * std::max (0.0, 1.0 - (t - end - overlap) / settle));
+               });
+
+    // Brought to its level. How loud a grain train sounds depends on where its harmonics
+    // fall among the vowel's resonances, several decibels from note to note; the level is
+    // that of its typical 10 ms, the median, as a listener hears a note.
+    const auto margin = std::min ((note.vowelEnd - note.onset) / 4, (int) (0.03 * sampleRate));
+    const auto frame = std::max (1, (int) (0.01 * sampleRate));
+    std::vector<float> frames;
+
+    for (auto i = std::max (from, note.onset + margin); i + frame <= std::min (to, note.vowelEnd - margin); i += frame)
+    {
+        double sum = 0.0;
+
+        for (int k = 0; k < frame; ++k)
+            sum += (double) part.at (i + k) * part.at (i + k);
+
+        frames.push_back ((float) std::sqrt (sum / frame));
+    }
+
+    auto typical = 0.0f;
+
+    if (! frames.empty())
+    {
+        std::nth_element (frames.begin(), frames.begin() + (long) frames.size() / 2, frames.end());
+        typical = frames[frames.size() / 2];
+    }
+
+    const auto correction = typical > 1.0e-6f ? std::clamp (note.level / typical, 0.1f, 10.0f) : 1.0f;
+    juce::FloatVectorOperations::multiply (part.samples.data(), correction, (int) part.samples.size());
+    return part;
+}
+
+std::vector<float> PhraseSynth::sing (const std::vector<Note>& notes, const PitchCurve& curve, int length, double sampleRate, const std::atomic<bool>* cancelled)
+{
+    std::vector<Part> parts;
+
+    for (size_t n = 0; n < notes.size(); ++n)
+    {
+        if (cancelled != nullptr && cancelled->load())
+            break;
+
+        parts.push_back (singNote (notes, n, curve, length, sampleRate));
+    }
+
+    return combine (notes, parts, length, sampleRate);
+}
+
+std::vector<float> PhraseSynth::combine (const std::vector<Note>& notes, const std::vector<Part>& parts, int length, double sampleRate)
 {
     std::vector<float> out ((size_t) std::max (0, length), 0.0f);
 
     if (notes.empty() || length <= 0)
         return out;
 
-    std::vector<float> part;
-
-    for (size_t n = 0; n < notes.size(); ++n)
+    for (const auto& part : parts)
     {
-        const auto& note = notes[n];
-        const auto& source = *note.syllable;
-        const auto map = vowelMapOf (source.spoken);
-        const auto vowelLength = (double) (note.vowelEnd - note.onset);
-        const auto gain = note.gain;
+        const auto from = std::max (0, part.base);
+        const auto to = std::min (length, part.end());
 
-        // Each note is sung on its own, from its consonant to the end of its vowel's
-        // overlap with the next one, and then brought to its level.
-        const auto last = n + 1 == notes.size();
-        const auto overlap = last ? 0.0 : (double) std::max (minimumOverlap, notes[n + 1].onset - notes[n + 1].consonantStart);
-        const auto settle = last ? 0.0 : settleSeconds * sampleRate;
-        const auto end = note.vowelEnd;
-        part.assign (out.size(), 0.0f);
-
-        layGrains (part, source, note.consonantStart, note.onset, curve, sampleRate, true,
-                   [&] (double t) { return source.spoken.vowelStart - (note.onset - t); },
-                   [gain] (double, double) { return gain; });
-
-        // The vowel runs on under the next note's consonant, fading as it comes but never
-        // below a floor, and gives way only as the next vowel sets in: the line never
-        // breaks between two notes.
-        // Past the vowel's end the steady middle of its ending is held, not its last fading
-        // period; a final nasal is sung louder than spoken, as singers hum it.
-        const auto held = voicedNear (source.marks, map.tailStart + holdShare * (map.to - map.tailStart));
-        const auto coda = (double) source.spoken.codaStart;
-
-        layGrains (part, source, note.onset, end + overlap + settle, curve, sampleRate, false,
-                   [&] (double t) { return t <= end ? vowelSource (map, t - note.onset, vowelLength) : held; },
-                   [gain, end, overlap, settle, coda] (double t, double position) {
-                       const auto sung = position >= coda ? gain * codaBoost : gain;
-
-                       if (t <= end)
-                           return sung;
-
-                       if (t <= end + overlap)
-                           return sung * (float) std::max (underConsonant, std::cos (0.5 * pi * (t - end) / overlap));
-
-                       return sung * (float) (underConsonant * std::max (0.0, 1.0 - (t - end - overlap) / settle));
-                   });
-
-        // How loud a grain train sounds depends on where its harmonics fall among the
-        // vowel's resonances, several decibels from note to note.
-        // Its level is that of its typical 10 ms, the median, as a listener hears a note.
-        const auto margin = std::min ((note.vowelEnd - note.onset) / 4, (int) (0.03 * sampleRate));
-        const auto frame = std::max (1, (int) (0.01 * sampleRate));
-        std::vector<float> frames;
-
-        for (auto i = std::max (0, note.onset + margin); i + frame <= std::min (length, note.vowelEnd - margin); i += frame)
-        {
-            double sum = 0.0;
-
-            for (int k = 0; k < frame; ++k)
-                sum += (double) part[(size_t) (i + k)] * part[(size_t) (i + k)];
-
-            frames.push_back ((float) std::sqrt (sum / frame));
-        }
-
-        auto typical = 0.0f;
-
-        if (! frames.empty())
-        {
-            std::nth_element (frames.begin(), frames.begin() + (long) frames.size() / 2, frames.end());
-            typical = frames[frames.size() / 2];
-        }
-
-        const auto correction = typical > 1.0e-6f ? std::clamp (note.level / typical, 0.1f, 10.0f) : 1.0f;
-        const auto from = std::max (0, note.consonantStart - (int) std::ceil (0.05 * sampleRate));
-        const auto to = std::min (length, (int) std::ceil (end + overlap + settle + 0.05 * sampleRate));
-
-        for (auto i = from; i < to; ++i)
-            out[(size_t) i] += correction * part[(size_t) i];
+        if (to > from)
+            juce::FloatVectorOperations::add (out.data() + from, part.samples.data() + (from - part.base), to - from);
     }
 
     // A soft attack where the phrase begins and a release over its last note's end.

@@ -4,6 +4,7 @@
 #include "PitchMarks.h"
 #include "SpeechSynth.h"
 
+#include <atomic>
 #include <vector>
 
 // A spoken syllable ready to be sung: its samples, its pitch marks and its own pitch.
@@ -44,12 +45,29 @@ public:
     };
 
     // Unvoiced initials are sung louder than spoken, so they carry through the line.
-    static constexpr float consonantBoost = 1.6f;
+    static constexpr float consonantBoost = 2.0f;
     static constexpr double attackSeconds = 0.015;
     static constexpr double releaseSeconds = 0.08;
 
-    // The phrase, `length` samples long; `curve` is read in seconds from its start.
-    static std::vector<float> sing (const std::vector<Note>& notes, const PitchCurve& curve, int length, double sampleRate);
+    // Samples of a phrase from `base` on.
+    struct Part
+    {
+        int base = 0;
+        std::vector<float> samples;
+
+        int end() const { return base + (int) samples.size(); }
+        float& at (int position) { return samples[(size_t) (position - base)]; }
+    };
+
+    // The phrase, `length` samples long; `curve` is read in seconds from its start. Setting
+    // `cancelled` ends it after the note in hand (what it returns then is of no use).
+    static std::vector<float> sing (const std::vector<Note>& notes, const PitchCurve& curve, int length, double sampleRate, const std::atomic<bool>* cancelled = nullptr);
+
+    // The same in two steps, so the notes of a phrase can be sung on several threads: each
+    // note on its own, from its consonant to where it has given way to the next and brought
+    // to its level, and then the phrase from its notes.
+    static Part singNote (const std::vector<Note>& notes, size_t n, const PitchCurve& curve, int length, double sampleRate);
+    static std::vector<float> combine (const std::vector<Note>& notes, const std::vector<Part>& parts, int length, double sampleRate);
 
 private:
     PhraseSynth() = delete;

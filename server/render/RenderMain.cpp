@@ -1,5 +1,5 @@
-// voxlet-render [--voice MODEL] SCORE.json OUT.wav: sings a score document into a WAV
-// file, optionally in another voice than the document's.
+// voxlet-render [--voice MODEL] [--no-vibrato] [--no-glide] SCORE.json OUT.wav: sings a
+// score document into a WAV file.
 #include "model/VocalRequestReader.h"
 #include "ScoreValidator.h"
 #include "VocalRenderer.h"
@@ -13,6 +13,8 @@ int fail (const juce::String& message)
     std::cerr << "voxlet-render: " << message.toStdString() << std::endl;
     return 1;
 }
+
+constexpr const char* usage = "usage: voxlet-render [--voice MODEL] [--no-vibrato] [--no-glide] SCORE.json OUT.wav";
 } // namespace
 
 int main (int argc, char** argv)
@@ -23,22 +25,32 @@ int main (int argc, char** argv)
         args.add (juce::CharPointer_UTF8 (argv[i]));
 
     juce::String voice;
+    RenderOptions options;
+    juce::StringArray files;
 
-    if (args.size() == 4 && args[0] == "--voice")
+    for (int i = 0; i < args.size(); ++i)
     {
-        voice = args[1];
-        args.removeRange (0, 2);
+        if (args[i] == "--voice" && i + 1 < args.size())
+            voice = args[++i];
+        else if (args[i] == "--no-vibrato")
+            options.vibrato = false;
+        else if (args[i] == "--no-glide")
+            options.glide = false;
+        else if (! args[i].startsWith ("-"))
+            files.add (args[i]);
+        else
+            files.add ({}); // an option it does not know: shown the usage below
     }
 
-    if (args.size() != 2 || args[0].startsWith ("-"))
+    if (files.size() != 2 || files.contains ({}))
     {
-        std::cerr << "usage: voxlet-render [--voice MODEL] SCORE.json OUT.wav" << std::endl;
+        std::cerr << usage << std::endl;
         return 2;
     }
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto scoreFile = cwd.getChildFile (args[0]);
-    const auto outFile = cwd.getChildFile (args[1]);
+    const auto scoreFile = cwd.getChildFile (files[0]);
+    const auto outFile = cwd.getChildFile (files[1]);
 
     if (! scoreFile.existsAsFile())
         return fail ("cannot read " + scoreFile.getFullPathName());
@@ -48,7 +60,6 @@ int main (int argc, char** argv)
 
     createVocalRequest request;
     juce::String error;
-
     juce::MemoryBlock bytes;
 
     if (! scoreFile.loadFileAsData (bytes))
@@ -60,7 +71,7 @@ int main (int argc, char** argv)
     if (voice.isNotEmpty())
         request.model = voice;
 
-    if (const auto fault = VocalRenderer::renderToFile (request, outFile); fault.isNotEmpty())
+    if (const auto fault = VocalRenderer::renderToFile (request, outFile, nullptr, options); fault.isNotEmpty())
         return fail (fault);
 
     return 0;

@@ -1,16 +1,15 @@
 #include "VocalRenderer.h"
 
-#include "Envelope.h"
 #include "model/TempoMap.h"
 #include "PhraseCache.h"
 #include "PhrasePlan.h"
 #include "PhraseSynth.h"
 #include "PinyinTable.h"
-#include "PitchEstimator.h"
 #include "Resampler.h"
 #include "ScoreValidator.h"
 #include "ShapingPool.h"
 #include "SpeechSynth.h"
+#include "SyllableStore.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -21,8 +20,6 @@
 
 namespace
 {
-// Notes without a reading are sung on this neutral vowel, so no note goes silent.
-constexpr const char* neutralSyllable = "a1";
 // Every syllable is brought to the same loudness; espeak-ng speaks some, such as the
 // neutral tone, far softer than others.
 constexpr double syllableLevel = 0.2;
@@ -35,130 +32,6 @@ constexpr double workRate = 22050.0;
 // spoken length unless the previous note is too short to lend it.
 constexpr double vowelKept = 0.1;
 constexpr double consonantKept = 0.6;
-
-// espeak-ng's voice source is spectrally flat, unlike a singer's, whose harmonics fall
-// away above the lowest; where a vowel's resonance lifts a higher harmonic, a note sung
-// high would be heard (and tracked) at that harmonic. The vowel is given a singer's
-// tilt: a two-pole low-pass at 700 Hz with a third of the dry sound kept for clarity.
-// The consonant before the vowel keeps its brightness.
-void tilt (SpokenSyllable& s)
-{
-    const auto w = 2.0 * 3.141592653589793 * 700.0 / s.sampleRate;
-    const auto alpha = std::sin (w) / (2.0 * 0.7071);
-    const auto a0 = 1.0 + alpha;
-    const auto b0 = (1.0 - std::cos (w)) / 2.0 / a0, b1 = (1.0 - std::cos (w)) / a0, b2 = b0;
-    const auto a1 = -2.0 * std::cos (w) / a0, a2 = (1.0 - alpha) / a0;
-    const auto fadeIn = (int) (0.01 * s.sampleRate);
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-
-    for (size_t i = 0; i < s.samples.size(); ++i)
-    {
-        const double x = s.samples[i];
-        const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-
-        const auto share = std::clamp ((double) ((int) i - s.vowelStart) / fadeIn, 0.0, 1.0);
-        s.samples[i] = (float) ((1.0 - share) * x + share * (1.8 * y + 0.33 * x));
-    }
-
-    s.level = Envelope::loudest (s.samples, s.vowelStart, (int) s.samples.size(), s.sampleRate);
-}
-
-float sustainLevelOf (const SourceSyllable& syllable)
-{
-    std::vector<float> levels;
-
-    for (const auto& mark : syllable.marks)
-        if (mark.voiced && mark.position >= syllable.spoken.mainVowelStart && mark.position < std::min (syllable.spoken.decayStart, syllable.spoken.codaStart))
-            levels.push_back (mark.level);
-
-    if (levels.empty())
-        return syllable.spoken.level;
-
-    std::nth_element (levels.begin(), levels.begin() + (long) levels.size() / 2, levels.end());
-    return levels[levels.size() / 2];
-}
-
-// Speaks each distinct syllable once per pitch setting, measures its pitch and marks its
-// periods. Used on one thread (espeak-ng's).
-class SyllableCache
-{
-public:
-    explicit SyllableCache (const juce::String& voiceToUse)
-        : voice (voiceToUse)
-    {
-    }
-
-    // The espeak-ng pitch setting nearest `frequency`, so the shift left to the phrase
-    // stays small; -1 when the voice cannot speak at all.
-    int settingFor (double frequency)
-    {
-        const auto* reference = get (neutralSyllable, 50);
-
-        if (reference == nullptr)
-            return -1;
-
-        return juce::jlimit (0, 100, 10 * (int) std::lround ((50.0 + settingsPerOctave * std::log2 (frequency / reference->frequency)) / 10.0));
-    }
-
-    // The syllable, or the neutral vowel when espeak-ng cannot speak it; nullptr when it
-    // cannot speak at all.
-    const SourceSyllable* sung (const juce::String& pinyin, int setting)
-    {
-        const auto* found = get (pinyin, setting);
-        return found != nullptr ? found : get (neutralSyllable, setting);
-    }
-
-private:
-    const SourceSyllable* get (const juce::String& pinyin, int setting)
-    {
-        const auto key = pinyin + "@" + juce::String (setting);
-
-        if (auto found = cache.find (key); found != cache.end())
-            return found->second.frequency > 0.0 ? &found->second : nullptr;
-
-        SourceSyllable syllable;
-
-        if (SpeechSynth::speak (voice, pinyin, setting, syllable.spoken))
-        {
-            // Looked for near where the setting puts the voice (known once the reference is
-            // measured), so a vowel whose third harmonic is strong is not taken for its
-            // third harmonic.
-            const auto& s = syllable.spoken;
-            const auto expected = referenceFrequency > 0.0 ? referenceFrequency * std::pow (2.0, (setting - 50) / settingsPerOctave) : 0.0;
-
-            if (expected > 0.0)
-                syllable.frequency = PitchEstimator::medianFrequency (s.samples, s.vowelStart, (int) s.samples.size(), s.sampleRate, expected * 0.6, expected * 1.6);
-
-            if (syllable.frequency <= 0.0)
-                syllable.frequency = PitchEstimator::medianFrequency (s.samples, s.vowelStart, (int) s.samples.size(), s.sampleRate);
-
-            if (referenceFrequency <= 0.0 && pinyin == neutralSyllable && setting == 50)
-                referenceFrequency = syllable.frequency;
-
-            tilt (syllable.spoken);
-
-            if (syllable.frequency > 0.0)
-            {
-                syllable.marks = PitchMarks::find (s.samples, s.sampleRate / syllable.frequency, s.sampleRate);
-                syllable.sustainLevel = sustainLevelOf (syllable);
-            }
-        }
-
-        const auto& stored = cache.emplace (key, std::move (syllable)).first->second;
-        return stored.frequency > 0.0 ? &stored : nullptr;
-    }
-
-    // The setting raises the voice by about 0.4 octave per 25 steps.
-    static constexpr double settingsPerOctave = 62.5;
-
-    juce::String voice;
-    double referenceFrequency = 0.0;
-    std::map<juce::String, SourceSyllable> cache;
-};
 
 // The level a part's volume (7) and expression (11) controllers give at `tick`: each as
 // the square of its value over 127, the usual loudness curve.
@@ -181,7 +54,7 @@ float controllerGain (const juce::Array<controlChange>& changes, int tick)
     return v * v * e * e;
 }
 
-std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, SyllableCache& syllables, bool& spoken)
+std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, const juce::String& voice, bool& spoken)
 {
     const auto& metadata = request.metadata;
     const auto map = TempoMap::build (metadata.ticksPerBeat, metadata.tempoChanges);
@@ -192,7 +65,7 @@ std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, S
         for (const auto& note : instrument.notes)
         {
             const auto frequency = 440.0 * std::pow (2.0, (note.pitch - 69) / 12.0);
-            const auto setting = syllables.settingFor (frequency);
+            const auto setting = SyllableStore::shared().settingFor (voice, frequency);
             spoken = spoken && setting >= 0;
             notes.push_back ({ VocalRenderer::syllableFor (note.word),
                                setting,
@@ -207,7 +80,7 @@ std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, S
 }
 
 // Where each note's consonant, vowel and end go in the phrase, at the work rate.
-std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vector<const SourceSyllable*>& sources)
+std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources)
 {
     std::vector<PhraseSynth::Note> laid;
 
@@ -232,13 +105,21 @@ std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vect
         }
 
         const auto gain = std::min (maxSyllableGain, (float) syllableLevel / std::max (1.0e-6f, sources[i]->sustainLevel));
-        laid.push_back ({ sources[i], onset - std::max (0, consonant), onset, phrase.sampleAt (note.end, workRate), gain, (float) syllableLevel * note.gain });
+        laid.push_back ({ sources[i].get(), onset - std::max (0, consonant), onset, phrase.sampleAt (note.end, workRate), gain, (float) syllableLevel * note.gain });
     }
 
     return laid;
 }
 
-std::vector<float> sing (const PhrasePlan& phrase, const std::vector<const SourceSyllable*>& sources, PitchCurve::Expression expression, juce::uint64 seed)
+// A phrase ready to be sung: where its notes go and the pitch curve it follows.
+struct Score
+{
+    std::vector<PhraseSynth::Note> notes;
+    PitchCurve curve;
+    int length = 0;
+};
+
+Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, PitchCurve::Expression expression, juce::uint64 seed)
 {
     std::vector<PitchCurve::Note> line;
 
@@ -249,11 +130,22 @@ std::vector<float> sing (const PhrasePlan& phrase, const std::vector<const Sourc
         line.push_back ({ note.start - phrase.origin, note.end - phrase.origin, note.pitch, spoken.vowelStart > 0 && ! spoken.voicedInitial });
     }
 
-    const auto laid = layOut (phrase, sources);
-    const PitchCurve curve (line, expression, seed);
-    const auto sung = PhraseSynth::sing (laid, curve, laid.back().vowelEnd + 1, workRate);
-    return Resampler::convert (sung, workRate, VocalRenderer::outputSampleRate);
+    auto laid = layOut (phrase, sources);
+    const auto length = laid.back().vowelEnd + 1;
+    return { std::move (laid), PitchCurve (line, expression, seed), length };
 }
+
+// A phrase's samples, sung now or kept from before.
+struct Sung
+{
+    std::optional<PhraseCache::Kept> kept;
+    std::vector<float> samples;
+    float magnitude = 0.0f;
+
+    const float* data() const { return kept ? kept->data() : samples.data(); }
+    size_t size() const { return kept ? kept->size() : samples.size(); }
+    float peak() const { return kept ? kept->peak() : magnitude; }
+};
 
 juce::uint64 seedOf (const juce::String& key)
 {
@@ -269,7 +161,7 @@ juce::uint64 seedOf (const juce::String& key)
 juce::String VocalRenderer::syllableFor (const juce::String& word)
 {
     const juce::String reading (word.isNotEmpty() ? PinyinTable::syllableOf (word[0]) : "");
-    return reading.isNotEmpty() ? reading : juce::String (neutralSyllable);
+    return reading.isNotEmpty() ? reading : juce::String (SyllableStore::neutralSyllable);
 }
 
 juce::String VocalRenderer::render (const createVocalRequest& request, juce::AudioBuffer<float>& vocal, const std::atomic<bool>* cancelled, const Options& options)
@@ -284,16 +176,15 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
 
     const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
     const auto voice = SpeechSynth::voiceFor (request.model);
-    SyllableCache syllables (voice);
     bool spoken = false;
-    const auto phrases = PhrasePlan::split (plannedNotes (request, syllables, spoken));
+    const auto phrases = PhrasePlan::split (plannedNotes (request, voice, spoken));
 
     if (! spoken)
         return "espeak-ng could not speak the voice \"" + request.model + "\"";
 
     const PitchCurve::Expression expression { options.vibrato, options.glide };
     std::vector<juce::String> keys;
-    std::vector<std::vector<float>> sung (phrases.size());
+    std::vector<Sung> sung (phrases.size());
     std::vector<size_t> missing;
 
     for (size_t p = 0; p < phrases.size(); ++p)
@@ -301,14 +192,14 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
         keys.push_back (phrases[p].key (voice, expression, workRate));
 
         if (auto kept = options.cache != nullptr ? options.cache->find (keys.back()) : std::nullopt)
-            sung[p] = std::move (*kept);
+            sung[p].kept = std::move (kept);
         else
             missing.push_back (p);
     }
 
     // espeak-ng speaks on this thread only (it keeps global state); the phrases are sung
     // on every core.
-    std::vector<std::vector<const SourceSyllable*>> sources (phrases.size());
+    std::vector<std::vector<std::shared_ptr<const SourceSyllable>>> sources (phrases.size());
 
     for (const auto p : missing)
     {
@@ -317,45 +208,114 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
             if (isCancelled())
                 return cancelledMessage;
 
-            const auto* source = syllables.sung (note.syllable, note.setting);
+            auto source = SyllableStore::shared().sung (voice, note.syllable, note.setting);
 
             if (source == nullptr)
                 return "espeak-ng could not speak the voice \"" + request.model + "\"";
 
-            sources[p].push_back (source);
+            sources[p].push_back (std::move (source));
         }
     }
 
-    ShapingPool::shared().forEach (missing.size(), [&] (size_t i) {
+    auto& pool = options.pool != nullptr ? *options.pool : ShapingPool::shared();
+
+    // Every note of every phrase to sing is one task, so a single phrase sung again after an
+    // edit uses every core as well; then each phrase is put together from its notes.
+    std::vector<Score> scores;
+    std::vector<std::pair<size_t, size_t>> tasks;
+
+    for (size_t i = 0; i < missing.size(); ++i)
+    {
+        const auto p = missing[i];
+        scores.push_back (scoreOf (phrases[p], sources[p], expression, seedOf (keys[p])));
+
+        for (size_t n = 0; n < phrases[p].notes.size(); ++n)
+            tasks.push_back ({ i, n });
+    }
+
+    std::vector<std::vector<PhraseSynth::Part>> parts (missing.size());
+
+    for (size_t i = 0; i < missing.size(); ++i)
+        parts[i].resize (scores[i].notes.size());
+
+    pool.forEach (tasks.size(), [&] (size_t t) {
+        if (isCancelled())
+            return;
+
+        const auto [i, n] = tasks[t];
+        const auto& score = scores[i];
+        parts[i][n] = PhraseSynth::singNote (score.notes, n, score.curve, score.length, workRate);
+    });
+
+    pool.forEach (missing.size(), [&] (size_t i) {
         if (isCancelled())
             return;
 
         const auto p = missing[i];
-        sung[p] = sing (phrases[p], sources[p], expression, seedOf (keys[p]));
+        auto& phrase = sung[p];
+        phrase.samples = Resampler::convert (PhraseSynth::combine (scores[i].notes, parts[i], scores[i].length, workRate), workRate, outputSampleRate);
+        parts[i].clear();
+        const auto range = juce::FloatVectorOperations::findMinAndMax (phrase.samples.data(), (int) phrase.samples.size());
+        phrase.magnitude = std::max (-range.getStart(), range.getEnd());
 
         if (options.cache != nullptr)
-            options.cache->store (keys[p], sung[p]);
+            options.cache->store (keys[p], phrase.samples, phrase.magnitude);
     });
 
     if (isCancelled())
         return cancelledMessage;
 
+    // Mixed and brought to the peak level in one pass: each phrase's peak is known, and
+    // only where two phrases overlap (a consonant sung into the last one's release) can
+    // their sum go above it.
     const auto totalSamples = (int) std::llround (ScoreValidator::lengthInSeconds (request) * outputSampleRate);
-    vocal.setSize (1, totalSamples);
-    vocal.clear();
+    const auto target = juce::Decibels::decibelsToGain ((float) peakDecibels);
+    auto peak = 0.0f;
+
+    for (const auto& phrase : sung)
+        peak = std::max (peak, phrase.peak());
+
+    const auto gain = peak > 0.0f ? target / peak : 1.0f;
+    vocal.setSize (1, totalSamples, false, false, true);
     auto* out = vocal.getWritePointer (0);
+    auto written = 0;
+    std::vector<juce::Range<int>> overlaps;
 
     for (size_t p = 0; p < phrases.size(); ++p)
     {
         const auto at = (int) std::llround (phrases[p].origin * outputSampleRate);
+        const auto from = std::max (0, at), to = std::min (totalSamples, at + (int) sung[p].size());
 
-        for (size_t i = 0; i < sung[p].size(); ++i)
-            if (const auto to = at + (int) i; to >= 0 && to < totalSamples)
-                out[to] += sung[p][i];
+        if (to <= from)
+            continue;
+
+        const auto* samples = sung[p].data() + (from - at);
+
+        if (from > written)
+            juce::FloatVectorOperations::clear (out + written, from - written);
+
+        if (const auto shared = std::min (written, to) - from; shared > 0)
+        {
+            juce::FloatVectorOperations::addWithMultiply (out + from, samples, gain, shared);
+            overlaps.push_back ({ from, from + shared });
+        }
+
+        if (const auto start = std::max (from, written); to > start)
+            juce::FloatVectorOperations::copyWithMultiply (out + start, samples + (start - from), gain, to - start);
+
+        written = std::max (written, to);
     }
 
-    if (const auto peak = vocal.getMagnitude (0, 0, totalSamples); peak > 0.0f)
-        vocal.applyGain (juce::Decibels::decibelsToGain ((float) peakDecibels) / peak);
+    if (totalSamples > written)
+        juce::FloatVectorOperations::clear (out + written, totalSamples - written);
+
+    auto loudest = 0.0f;
+
+    for (const auto& overlap : overlaps)
+        loudest = std::max (loudest, vocal.getMagnitude (0, overlap.getStart(), overlap.getLength()));
+
+    if (loudest > target)
+        vocal.applyGain (target / loudest);
 
     return {};
 }

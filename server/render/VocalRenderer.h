@@ -8,6 +8,7 @@
 #include <atomic>
 
 class PhraseCache;
+class ShapingPool;
 
 // How a score is sung beyond what it says itself.
 struct RenderOptions
@@ -16,6 +17,8 @@ struct RenderOptions
     bool glide = true;
     // Phrases sung before are taken from here, and new ones kept in it.
     PhraseCache* cache = nullptr;
+    // The threads phrases are sung on; the process's shared pool when none is given.
+    ShapingPool* pool = nullptr;
 };
 
 // Sings a score: each note's word as a Mandarin syllable on the note's pitch, its vowel

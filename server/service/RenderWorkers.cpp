@@ -28,6 +28,7 @@ RenderWorkers::RenderWorkers (JobStore& storeToUse, const juce::File& folder, in
     , dataDir (folder)
     , limits (limitsToKeep)
     , idlePollMs (idlePoll)
+    , phrases (phraseFolderOf (folder), limitsToKeep.maxStorageBytes / 8)
 {
     store.requeueAbandoned();
 
@@ -176,13 +177,15 @@ void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::Str
     }
 
     juce::AudioBuffer<float> vocal;
-    error = VocalRenderer::render (request, vocal, &slot.cancelled);
+    RenderOptions options;
+    options.cache = &phrases;
+    error = VocalRenderer::render (request, vocal, &slot.cancelled, options);
     juce::int64 wavBytes = 0;
 
     if (error.isEmpty())
     {
         wavBytes = VocalRenderer::wavBytesOf (vocal);
-        removeWavs (store.makeRoom (wavBytes, limits.maxStorageBytes));
+        removeWavs (store.makeRoom (wavBytes, limits.maxStorageBytes - limits.maxStorageBytes / 8));
         const auto target = wavFileOf (dataDir, uid);
         error = VocalRenderer::writeWav (vocal, target, temporaryWavOf (target));
     }

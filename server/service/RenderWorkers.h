@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JobStore.h"
+#include "PhraseCache.h"
 
 #include <juce_core/juce_core.h>
 
@@ -27,9 +28,13 @@ public:
         juce::int64 abandonMs = 120 * 1000;
         // Finished jobs are removed this long after they ended.
         juce::int64 keepMs = 24 * 3600 * 1000;
-        // Finished jobs' WAVs take at most this, the oldest going first.
+        // Finished jobs' WAVs and the sung phrases kept take at most this together; the
+        // phrases an eighth of it, the WAVs the rest, the oldest going first.
         juce::int64 maxStorageBytes = (juce::int64) 2048 * 1024 * 1024;
     };
+
+    // Where the sung phrases are kept, in the data folder.
+    static juce::File phraseFolderOf (const juce::File& dataDir) { return dataDir.getChildFile ("phrases"); }
 
     RenderWorkers (JobStore& store, const juce::File& dataDir, int count, Limits limits, int idlePollMs = defaultIdlePollMs);
 
@@ -64,6 +69,7 @@ private:
     const juce::File dataDir;
     const Limits limits;
     const int idlePollMs;
+    PhraseCache phrases;
     std::atomic<bool> stopping { false };
     std::mutex lock;
     std::condition_variable wakeUp;

@@ -299,3 +299,43 @@ INSTANTIATE_TEST_SUITE_P (Voices,
                           SungPhrase,
                           testing::Values (Voice { kDefaultVoiceModel, 50 }, Voice { kFemaleVoiceModel, 62 }),
                           [] (const auto& p) { return juce::String (p.param.model).replace ("_", "").toStdString(); });
+
+// For a plain line: no vibrato, no drift and no glides.
+TEST (SungPhraseExpression, VibratoAndGlidesCanBeSwitchedOff)
+{
+    const LegatoSong song (50);
+    juce::AudioBuffer<float> vocal;
+    RenderOptions plain;
+    plain.vibrato = false;
+    plain.glide = false;
+    ASSERT_TRUE (VocalRenderer::render (song.request (kDefaultVoiceModel), vocal, nullptr, plain).isEmpty());
+
+    for (const auto& note : song.notes)
+    {
+        const auto start = seconds (note.start), end = seconds (note.end), length = end - start;
+
+        if (length < 0.9)
+            continue;
+
+        const auto from = start + 0.4 * length, to = end - 0.15;
+        EXPECT_LT (vibratoOf (centsBetween (vocal, from, to, note.pitch, 0.002), to - from).depthCents, 8.0) << note.word;
+    }
+
+    int leaps = 0, glided = 0;
+
+    for (size_t i = 0; i + 1 < song.notes.size(); ++i)
+    {
+        const auto& a = song.notes[i];
+        const auto& b = song.notes[i + 1];
+
+        if (! song.joined (i) || std::abs (b.pitch - a.pitch) < 2)
+            continue;
+
+        ++leaps;
+        const auto step = 100.0 * (b.pitch - a.pitch);
+        const auto cents = centsBetween (vocal, seconds (b.start) + 0.012, seconds (b.start) + 0.05, a.pitch, 0.002);
+        glided += std::any_of (cents.begin(), cents.end(), [step] (double c) { return std::abs (c - step) > 0.2 * std::abs (step) && std::abs (c) > 0.2 * std::abs (step); }) ? 1 : 0;
+    }
+
+    EXPECT_LE (glided, leaps / 10) << glided << " of " << leaps;
+}

@@ -1,0 +1,91 @@
+#include "PhraseCache.h"
+#include "support/ScoreBuilder.h"
+#include "support/TemporaryFolder.h"
+#include "support/Utf8.h"
+#include "VocalRenderer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Three phrases of four notes with a breath between them.
+createVocalRequest threePhrases (int changedPitch = 64)
+{
+    ScoreBuilder score (480);
+    const auto words = utf8 ("山上小河水流長天邊星光閃亮");
+    int tick = 0, i = 0;
+
+    for (int phrase = 0; phrase < 3; ++phrase, tick += 480)
+        for (int note = 0; note < 4; ++note, ++i, tick += 480)
+            score.note (tick, tick + 480, juce::String::charToString (words[i]), phrase == 1 && note == 2 ? changedPitch : 57 + (i * 3) % 8);
+
+    return score.request;
+}
+
+int phraseFiles (const juce::File& folder) { return folder.getNumberOfChildFiles (juce::File::findFiles, "*.phrase"); }
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    return std::equal (a.getReadPointer (0), a.getReadPointer (0) + a.getNumSamples(), b.getReadPointer (0));
+}
+} // namespace
+
+TEST (PhraseCache, AnEditRendersOnlyThePhraseItChanged)
+{
+    TemporaryFolder folder;
+    PhraseCache cache (folder.get(), 64 * 1024 * 1024);
+    RenderOptions cached;
+    cached.cache = &cache;
+
+    juce::AudioBuffer<float> first, again, edited;
+    ASSERT_TRUE (VocalRenderer::render (threePhrases(), first, nullptr, cached).isEmpty());
+    EXPECT_EQ (phraseFiles (folder.get()), 3);
+
+    // The same score again: every phrase from the cache, the same vocal.
+    ASSERT_TRUE (VocalRenderer::render (threePhrases(), again, nullptr, cached).isEmpty());
+    EXPECT_EQ (phraseFiles (folder.get()), 3);
+    EXPECT_TRUE (sameSamples (first, again));
+
+    // One note of the middle phrase changed: that phrase alone is sung again; the others
+    // come back sample for sample.
+    ASSERT_TRUE (VocalRenderer::render (threePhrases (66), edited, nullptr, cached).isEmpty());
+    EXPECT_EQ (phraseFiles (folder.get()), 4);
+    ASSERT_EQ (edited.getNumSamples(), first.getNumSamples());
+
+    const auto samplesAt = [] (double seconds) { return (int) (seconds * VocalRenderer::outputSampleRate); };
+    const auto same = [&] (double from, double to) {
+        return std::equal (first.getReadPointer (0, samplesAt (from)), first.getReadPointer (0, samplesAt (to)), edited.getReadPointer (0, samplesAt (from)));
+    };
+
+    // Phrases at 0 to 2 s, 2.5 to 4.5 s and 5 to 7 s (and their consonants a little before).
+    EXPECT_TRUE (same (0.0, 2.2));
+    EXPECT_TRUE (same (4.75, 7.5));
+    EXPECT_FALSE (same (2.3, 4.6));
+}
+
+TEST (PhraseCache, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed)
+{
+    TemporaryFolder folder;
+    PhraseCache cache (folder.get(), 100 * 1000);
+    const std::vector<float> phrase (10000, 0.25f); // 40 kB a phrase
+
+    cache.store ("first", phrase, 0.25f);
+    cache.store ("second", phrase, 0.25f);
+    juce::Thread::sleep (20);
+    ASSERT_TRUE (cache.find ("first").has_value()); // now the more recently used
+    cache.store ("third", phrase, 0.25f);
+
+    EXPECT_LE (cache.size(), 100 * 1000);
+    EXPECT_TRUE (cache.find ("first").has_value());
+    EXPECT_FALSE (cache.find ("second").has_value());
+    const auto third = cache.find ("third");
+    ASSERT_TRUE (third.has_value());
+    EXPECT_EQ (std::vector<float> (third->data(), third->data() + third->size()), phrase);
+    EXPECT_EQ (third->peak(), 0.25f);
+
+    // A key whose file name is taken by another key's phrase finds nothing of it.
+    EXPECT_FALSE (cache.find ("fourth").has_value());
+}
