@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace
 {
 const juce::String lyric (juce::CharPointer_UTF8 ("天上的星星不說話地上的娃娃想媽媽天上的眼睛眨呀眨媽媽的心呀魯冰花家鄉的茶園開滿花"
@@ -35,7 +37,8 @@ double audioSecondsOf (const createVocalRequest& request)
     return request.instruments[0].notes.getLast().end / 960.0 + VocalRenderer::tailSeconds;
 }
 
-// 32 bars, 128 notes, on one core and on every core.
+// 32 bars, 128 notes, sung from nothing (no syllable spoken before), on one core and on
+// every core. rtf: render time over audio length.
 void renderThirtyTwoBars (benchmark::State& state, const char* model)
 {
     const auto request = legato (model, 32, 8);
@@ -43,12 +46,17 @@ void renderThirtyTwoBars (benchmark::State& state, const char* model)
     RenderOptions options;
     options.pool = &pool;
     juce::AudioBuffer<float> vocal;
+    double seconds = 0.0;
 
     for (auto _ : state)
+    {
+        SyllableStore::shared().clear();
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize (VocalRenderer::render (request, vocal, nullptr, options));
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
 
-    state.counters["audio_s"] = audioSecondsOf (request);
-    state.counters["rtf"] = benchmark::Counter (audioSecondsOf (request) * (double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["rtf"] = seconds / (double) state.iterations() / audioSecondsOf (request);
 }
 
 // 64 bars sung once with the phrase cache, then again and again with one note changed each
