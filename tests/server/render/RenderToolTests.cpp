@@ -51,6 +51,21 @@ TEST (RenderTool, SingsTheExampleScoreInEitherVoice)
     }
 }
 
+TEST (RenderTool, ExpressionCanBeSwitchedOffAndUnknownOptionsAreRefused)
+{
+    TemporaryFolder folder;
+    const auto out = folder.get().getChildFile ("plain.wav");
+
+    const auto plain = runTool ({ "--no-vibrato", "--no-glide", exampleScore.getFullPathName(), out.getFullPathName() });
+    EXPECT_EQ (plain.exitCode, 0) << plain.output;
+    EXPECT_TRUE (out.existsAsFile());
+
+    const auto unknown = runTool ({ "--no-such-thing", exampleScore.getFullPathName(), folder.get().getChildFile ("x.wav").getFullPathName() });
+    EXPECT_EQ (unknown.exitCode, 2);
+    EXPECT_TRUE (unknown.output.startsWith ("usage: voxlet-render")) << unknown.output;
+    EXPECT_FALSE (folder.get().getChildFile ("x.wav").exists());
+}
+
 TEST (RenderTool, BadInputGivesOneLineNamingTheFaultAndNoFile)
 {
     TemporaryFolder folder;

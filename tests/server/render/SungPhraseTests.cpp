@@ -339,3 +339,28 @@ TEST (SungPhraseExpression, VibratoAndGlidesCanBeSwitchedOff)
 
     EXPECT_LE (glided, leaps / 10) << glided << " of " << leaps;
 }
+
+// A part's volume and expression controllers scale the notes they reach.
+TEST (SungPhraseExpression, VolumeAndExpressionControllersScaleTheLevel)
+{
+    ScoreBuilder score (480);
+    score.note (480, 1440, utf8 ("啊"), 57).note (1440, 2400, utf8 ("啊"), 57).note (2400, 3360, utf8 ("啊"), 57);
+    auto& part = score.request.instruments.getReference (0);
+    part.controlChanges.add ({ 1440, 7, 90 }); // (90/127)^2: -6 dB
+    part.controlChanges.add ({ 2400, 11, 64 }); // and (64/127)^2 more: -12 dB in all
+
+    juce::AudioBuffer<float> vocal;
+    ASSERT_TRUE (VocalRenderer::render (score.request, vocal).isEmpty());
+
+    const auto levelOf = [&] (int start) {
+        std::vector<double> frames;
+
+        for (auto t = seconds (start) + 0.2; t < seconds (start + 960) - 0.2; t += Spectrum::frameSeconds)
+            frames.push_back (Spectrum::rms (vocal, rate, t));
+
+        return juce::Decibels::gainToDecibels (Yin::median (frames));
+    };
+
+    EXPECT_NEAR (levelOf (1440) - levelOf (480), 40.0 * std::log10 (90.0 / 127.0), 1.0);
+    EXPECT_NEAR (levelOf (2400) - levelOf (480), 40.0 * std::log10 (90.0 / 127.0 * 64.0 / 127.0), 1.0);
+}

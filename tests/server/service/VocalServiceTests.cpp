@@ -121,6 +121,9 @@ TEST_F (VocalServiceTest, AJobGoesFromPendingToCompletedAndItsWavSingsTheScore)
         EXPECT_TRUE (juce::StringArray ({ "pending", "ongoing", "completed" }).contains (status)) << status;
     EXPECT_GE (juce::Time::fromISO8601 (done["updatedAt"].toString()).toMilliseconds(), juce::Time::fromISO8601 (done["createdAt"].toString()).toMilliseconds());
 
+    // Its phrases are kept for the next time the score is sung.
+    EXPECT_GT (data.get().getChildFile ("phrases").getNumberOfChildFiles (juce::File::findFiles, "*.phrase"), 0);
+
     const auto url = done["path"].toString();
     const auto expectedStart = "http://127.0.0.1:" + juce::String (service->port()) + "/music/api/plugin/";
     EXPECT_TRUE (url.startsWith (expectedStart)) << url;
