@@ -86,3 +86,14 @@ juce::String LyricText::wordOf (const juce::String& lyric)
 
     return {};
 }
+
+juce::StringArray LyricText::sungCharactersOf (const juce::String& lyric)
+{
+    juce::StringArray characters;
+
+    for (auto p = lyric.getCharPointer(); ! p.isEmpty(); ++p)
+        if (const auto c = *p; c >= 0x4E00 && c <= 0x9FA5)
+            characters.add (juce::String::charToString (c));
+
+    return characters;
+}

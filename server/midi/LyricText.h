@@ -25,6 +25,9 @@ public:
     // line and paragraph marks ("\", "/") are taken out; empty when there is none.
     static juce::String wordOf (const juce::String& lyric);
 
+    // Every sung character of a decoded lyric, in order.
+    static juce::StringArray sungCharactersOf (const juce::String& lyric);
+
 private:
     LyricText() = delete;
 };

@@ -136,9 +136,19 @@ void readTrack (Bytes track, MidiFileTrack& result)
         }
         else if (first >= 0xf1)
         {
-            // System common and real-time messages have no place in a file; their data
-            // bytes, if any, are skipped as running-status-less bytes.
-            running = 0;
+            // System common and real-time messages have no place in a file, but some files
+            // hold them: they are skipped with their data bytes (song position 2, MTC
+            // quarter frame and song select 1, the rest none). A system common message
+            // ends running status; a real-time one does not.
+            const auto dataBytes = first == 0xf2 ? 2 : (first == 0xf1 || first == 0xf3) ? 1 : 0;
+
+            for (int i = 0; i < dataBytes; ++i)
+                if (std::uint8_t skipped = 0; ! track.byte (skipped))
+                    break;
+
+            if (first < 0xf8)
+                running = 0;
+
             continue;
         }
 

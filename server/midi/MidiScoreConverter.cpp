@@ -21,12 +21,17 @@ struct RawNote
     int pitch;
 };
 
-// A candidate melody: one track (format 1) or one channel of the only track (format 0).
+// A candidate melody: the notes of one channel of one track.
 struct Part
 {
+    size_t track = 0;
+    int channel = 0;
     std::vector<RawNote> notes;
     std::vector<controlChange> controls;
-    int lyricHits = 0;
+    // Its melody (chords to their top notes) and the words its own lyrics give it.
+    std::vector<RawNote> melody;
+    std::vector<juce::String> words;
+    int sung = 0; // notes with a lyric of their own
 };
 
 // Pairs note-ons with note-offs per channel and pitch, first in first out. A note-on
@@ -110,28 +115,25 @@ struct Lyric
 {
     std::int64_t tick;
     std::string bytes;
+    size_t track;
+    juce::StringArray characters;
 };
 
-// Lyric events of every track; in a karaoke file without them, the text events of the
-// track whose text begins with "@" header lines. Events at one tick of one track are
-// joined before decoding, as a character may be split over two of them.
-std::map<std::int64_t, juce::String> collectWords (const MidiFileData& file, const Scaling& scaling)
+// Lyric events of every track; in a karaoke file without them, its text events (less the
+// "@" header lines). Events at one tick of one track are joined before decoding, as a
+// character may be split over two of them.
+std::vector<Lyric> collectLyrics (const MidiFileData& file, const Scaling& scaling)
 {
-    auto gather = [&] (int metaType, bool karaoke) {
+    auto gather = [&] (int metaType) {
         std::vector<Lyric> lyrics;
 
-        for (const auto& track : file.tracks)
+        for (size_t t = 0; t < file.tracks.size(); ++t)
         {
-            if (karaoke && std::none_of (track.events.begin(), track.events.end(), [] (const MidiFileEvent& e) {
-                    return e.kind == MidiFileEvent::Kind::meta && e.status == 0x01 && ! e.data.empty() && e.data[0] == '@';
-                }))
-                continue;
-
             const auto firstOfTrack = lyrics.size();
 
-            for (const auto& e : track.events)
+            for (const auto& e : file.tracks[t].events)
             {
-                if (e.kind != MidiFileEvent::Kind::meta || e.status != metaType || (karaoke && ! e.data.empty() && e.data[0] == '@'))
+                if (e.kind != MidiFileEvent::Kind::meta || e.status != metaType || (metaType == 0x01 && ! e.data.empty() && e.data[0] == '@'))
                     continue;
 
                 const auto tick = scale (e.tick, scaling);
@@ -139,17 +141,17 @@ std::map<std::int64_t, juce::String> collectWords (const MidiFileData& file, con
                 if (lyrics.size() > firstOfTrack && lyrics.back().tick == tick)
                     lyrics.back().bytes += e.data;
                 else
-                    lyrics.push_back ({ tick, e.data });
+                    lyrics.push_back ({ tick, e.data, t, {} });
             }
         }
 
         return lyrics;
     };
 
-    auto lyrics = gather (0x05, false);
+    auto lyrics = gather (0x05);
 
     if (lyrics.empty())
-        lyrics = gather (0x01, true);
+        lyrics = gather (0x01);
 
     std::vector<std::string> texts;
 
@@ -157,13 +159,49 @@ std::map<std::int64_t, juce::String> collectWords (const MidiFileData& file, con
         texts.push_back (lyric.bytes);
 
     const auto* encoding = LyricText::encodingOf (texts);
-    std::map<std::int64_t, juce::String> words;
 
-    for (const auto& lyric : lyrics)
-        if (auto& word = words[lyric.tick]; word.isEmpty())
-            word = LyricText::wordOf (LyricText::decode (lyric.bytes, encoding));
+    for (auto& lyric : lyrics)
+        lyric.characters = LyricText::sungCharactersOf (LyricText::decode (lyric.bytes, encoding));
 
-    return words;
+    return lyrics;
+}
+
+// Gives the part's melody the words of `lyrics`: each lyric to the note that starts nearest
+// it within `reach` ticks (either side) and has no lyric yet; a lyric of several sung
+// characters gives the next ones to the following notes that have none of their own, up
+// to the next lyric's note.
+void attach (Part& part, const std::vector<const Lyric*>& lyrics, std::int64_t reach)
+{
+    const auto& notes = part.melody;
+    part.words.assign (notes.size(), {});
+    std::vector<const Lyric*> owner (notes.size(), nullptr);
+
+    for (const auto* lyric : lyrics)
+    {
+        const auto after = std::lower_bound (notes.begin(), notes.end(), lyric->tick - reach, [] (const RawNote& n, std::int64_t t) { return n.start < t; });
+        auto best = notes.end();
+
+        for (auto n = after; n != notes.end() && n->start <= lyric->tick + reach; ++n)
+            if (owner[(size_t) (n - notes.begin())] == nullptr && (best == notes.end() || std::abs (n->start - lyric->tick) < std::abs (best->start - lyric->tick)))
+                best = n;
+
+        if (best != notes.end())
+            owner[(size_t) (best - notes.begin())] = lyric;
+    }
+
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        if (owner[i] == nullptr)
+            continue;
+
+        // A lyric without a sung character (another language's) still marks the melody.
+        ++part.sung;
+        const auto& characters = owner[i]->characters;
+        part.words[i] = characters[0];
+
+        for (int c = 1; c < characters.size() && i + (size_t) c < notes.size() && owner[i + (size_t) c] == nullptr; ++c)
+            part.words[i + (size_t) c] = characters[c];
+    }
 }
 
 void readMaps (const MidiFileData& file, const Scaling& scaling, vocalMetadata& metadata)
@@ -244,57 +282,73 @@ MidiScoreConverter::Outcome MidiScoreConverter::convert (const void* bytes, std:
 
     readMaps (file, scaling, metadata);
 
-    // The candidate parts: tracks, or the channels of a format 0 file.
+    // The candidate parts: every channel of every track.
     std::vector<Part> parts;
 
-    if (file.format == 0 && ! file.tracks.empty())
+    for (size_t t = 0; t < file.tracks.size(); ++t)
         for (int channel = 0; channel < 16; ++channel)
         {
-            parts.emplace_back();
-            collectNotes (file.tracks[0], channel, parts.back(), scaling);
-        }
-    else
-        for (const auto& track : file.tracks)
-        {
-            parts.emplace_back();
-            collectNotes (track, -1, parts.back(), scaling);
+            Part part;
+            part.track = t;
+            part.channel = channel;
+            collectNotes (file.tracks[t], channel, part, scaling);
+
+            if (! part.notes.empty())
+                parts.push_back (std::move (part));
         }
 
-    const auto wordAt = collectWords (file, scaling);
+    // Lyrics belong to the notes of their own track; those of a track without notes (the
+    // words track of many karaoke files) may belong to any. They reach the notes within a
+    // 32nd note of them.
+    const auto lyrics = collectLyrics (file, scaling);
+    std::vector<bool> hasNotes (file.tracks.size(), false);
 
-    // The part whose notes start where the most lyrics are; in a format 0 file, where
-    // lyrics have no channel, the part whose notes most often carry one; without lyrics,
-    // the busiest.
+    for (const auto& part : parts)
+        hasNotes[part.track] = true;
+
+    const auto reach = std::max ((std::int64_t) 1, (std::int64_t) metadata.ticksPerBeat / 8);
+
     for (auto& part : parts)
-        for (const auto& note : part.notes)
-            part.lyricHits += (int) wordAt.count (note.start);
+    {
+        part.melody = monophonic (part.notes);
+        std::vector<const Lyric*> own;
 
+        for (const auto& lyric : lyrics)
+            if (lyric.track == part.track || ! hasNotes[lyric.track])
+                own.push_back (&lyric);
+
+        attach (part, own, reach);
+    }
+
+    // The melody is the part whose own notes sing the most lyrics (more of its notes sung
+    // breaks a tie); without lyrics anywhere, the busiest part.
     const auto chosen = std::max_element (parts.begin(), parts.end(), [] (const Part& a, const Part& b) {
-        if (a.lyricHits != b.lyricHits)
-            return a.lyricHits < b.lyricHits;
+        if (a.sung != b.sung)
+            return a.sung < b.sung;
 
-        if (a.lyricHits > 0 && (std::int64_t) a.lyricHits * (std::int64_t) b.notes.size() != (std::int64_t) b.lyricHits * (std::int64_t) a.notes.size())
-            return (std::int64_t) a.lyricHits * (std::int64_t) b.notes.size() < (std::int64_t) b.lyricHits * (std::int64_t) a.notes.size();
+        if (a.sung > 0 && (std::int64_t) a.sung * (std::int64_t) b.melody.size() != (std::int64_t) b.sung * (std::int64_t) a.melody.size())
+            return (std::int64_t) a.sung * (std::int64_t) b.melody.size() < (std::int64_t) b.sung * (std::int64_t) a.melody.size();
 
         return a.notes.size() < b.notes.size();
     });
 
-    if (chosen == parts.end() || chosen->notes.empty())
+    if (chosen == parts.end() || chosen->melody.empty())
         return Outcome::noNotes;
 
     vocalInstrument melody;
     std::int64_t lastEnd = 0;
 
-    for (const auto& note : monophonic (chosen->notes))
+    for (size_t i = 0; i < chosen->melody.size(); ++i)
     {
+        const auto& note = chosen->melody[i];
+
         // SMPTE scaling can carry late notes past the int range, where they would collapse.
         const auto start = SaturatingInt::fromInt64 (note.start), end = SaturatingInt::fromInt64 (note.end);
 
         if (start >= end)
             continue;
 
-        const auto found = wordAt.find (note.start);
-        melody.notes.add ({ start, end, found != wordAt.end() ? found->second : juce::String(), note.pitch });
+        melody.notes.add ({ start, end, chosen->words[i], note.pitch });
         lastEnd = std::max (lastEnd, (std::int64_t) end);
     }
 

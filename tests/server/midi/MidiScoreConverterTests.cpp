@@ -281,3 +281,123 @@ TEST (MidiScoreConverter, RandomAndMutatedBytesNeverCrashOrGiveBadNotes)
     }
 }
 } // namespace
+
+namespace
+{
+const std::vector<std::string> fourteenWords { "一", "閃", "一", "閃", "亮", "晶", "晶", "滿", "天", "都", "是", "小", "星", "星" };
+
+// A melody of fourteen quarter notes with a lyric on each, whose pitches run 72 up, and
+// `offset` ticks between each lyric and its note (negative: the lyric comes first).
+MidiTrackBytes singingTrack (int channel, int offset = 0)
+{
+    MidiTrackBytes track;
+
+    for (int i = 0; i < 14; ++i)
+    {
+        if (offset < 0)
+            track.lyric (0, fourteenWords[(size_t) i]).on ((std::uint32_t) -offset, channel, 72 + i % 5).off (480 + (std::uint32_t) offset, channel, 72 + i % 5);
+        else
+            track.on (0, channel, 72 + i % 5).lyric ((std::uint32_t) offset, fourteenWords[(size_t) i]).off (480 - (std::uint32_t) offset, channel, 72 + i % 5);
+    }
+
+    return track.end();
+}
+
+// Chords (three notes, up to 79: above the melody's) every `length` ticks, or one bass note.
+MidiTrackBytes accompaniment (int channel, std::uint32_t length, bool chords)
+{
+    MidiTrackBytes track;
+
+    for (std::uint32_t at = 0; at < 14 * 480; at += length)
+    {
+        if (chords)
+            track.on (0, channel, 72).on (0, channel, 76).on (0, channel, 79).off (length, channel, 72).off (0, channel, 76).off (0, channel, 79);
+        else
+            track.on (0, channel, 36).off (length, channel, 36);
+    }
+
+    return track.end();
+}
+} // namespace
+
+// Lyrics belong to their own part's notes: neither chords above the melody nor a bass on
+// every beat takes the melody or its words, whatever the order of the tracks or channels.
+TEST (MidiScoreConverter, TheMelodyIsThePartWhoseOwnNotesCarryTheLyrics)
+{
+    struct Case
+    {
+        const char* name;
+        std::string file;
+    };
+
+    const Case cases[] = {
+        { "chords on every beat, first", midiFile (1, 480, { accompaniment (1, 480, true), singingTrack (0) }) },
+        { "chords on every beat, last", midiFile (1, 480, { singingTrack (0), accompaniment (1, 480, true) }) },
+        { "half-note chords", midiFile (1, 480, { accompaniment (0, 960, true), singingTrack (0) }) },
+        { "a bass note on every beat", midiFile (1, 480, { accompaniment (2, 480, false), singingTrack (5) }) },
+        { "bass and chords, melody between", midiFile (1, 480, { accompaniment (2, 240, false), singingTrack (5), accompaniment (1, 480, true) }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto score = converted (c.file);
+        ASSERT_EQ (score.instruments[0].notes.size(), 14) << c.name;
+        EXPECT_EQ (wordsOf (score), utf8 ("一閃一閃亮晶晶滿天都是小星星").toStdString()) << c.name;
+
+        for (int i = 0; i < 14; ++i)
+            EXPECT_EQ (score.instruments[0].notes[i].pitch, 72 + i % 5) << c.name << " note " << i;
+    }
+
+    // A chord inside the melody's own part is sung on its top note.
+    MidiTrackBytes chordal;
+    chordal.lyric (0, "天").on (0, 0, 60).on (0, 0, 64).on (0, 0, 67).off (480, 0, 60).off (0, 0, 64).off (0, 0, 67).lyric (0, "上").on (0, 0, 62).off (480, 0, 62).end();
+    const auto top = converted (midiFile (1, 480, { chordal }));
+    ASSERT_EQ (top.instruments[0].notes.size(), 2);
+    EXPECT_EQ (top.instruments[0].notes[0].pitch, 67);
+    EXPECT_EQ (wordsOf (top), utf8 ("天上").toStdString());
+}
+
+TEST (MidiScoreConverter, LyricsNearTheirNotesAndSeveralCharactersInOneLyricAreSung)
+{
+    // Lyrics a tick or two, or up to a 32nd note (60 ticks at 480), off their notes.
+    for (const auto offset : { 1, -1, 2, -2, 59, -59 })
+        EXPECT_EQ (wordsOf (converted (midiFile (1, 480, { singingTrack (0, offset) }))), utf8 ("一閃一閃亮晶晶滿天都是小星星").toStdString()) << offset;
+
+    // A lyric of several characters spreads over the notes after it that have none, up to
+    // the next lyric.
+    MidiTrackBytes phrase;
+    phrase.lyric (0, "我愛你").on (0, 0, 60).off (480, 0, 60).on (0, 0, 62).off (480, 0, 62).on (0, 0, 64).off (480, 0, 64).on (0, 0, 65).off (480, 0, 65);
+    phrase.lyric (0, "好").on (0, 0, 67).off (480, 0, 67).end();
+    EXPECT_EQ (wordsOf (converted (midiFile (1, 480, { phrase }))), utf8 ("我愛你_好").toStdString());
+}
+
+// Karaoke files keep their words in text events, after "@" header lines and with "/" (new
+// line) and "\" (new paragraph) marks, often in a track of their own.
+TEST (MidiScoreConverter, KaraokeTextEventsAreTheWordsWhenThereAreNoLyrics)
+{
+    MidiTrackBytes words;
+    words.meta (0, 0x01, "@KMIDI KARAOKE FILE").meta (0, 0x01, "@TTwinkle").meta (0, 0x01, "\\一").meta (480, 0x01, "閃").meta (480, 0x01, "/一").meta (480, 0x01, "閃").end();
+    MidiTrackBytes notes;
+
+    for (int i = 0; i < 4; ++i)
+        notes.on (0, 0, 60 + i).off (480, 0, 60 + i);
+
+    EXPECT_EQ (wordsOf (converted (midiFile (1, 480, { words, notes.end() }))), utf8 ("一閃一閃").toStdString());
+}
+
+// Some files hold system common messages (song position, MTC quarter frame, song select,
+// tune request), whose data bytes must not be read as delta times.
+TEST (MidiScoreConverter, SystemCommonBytesInATrackAreSkippedWithTheirData)
+{
+    MidiTrackBytes scale;
+    scale.raw (0, "\xf1\x10").raw (0, std::string ("\xf2\x00\x30", 3)).raw (0, "\xf3\x05").raw (0, "\xf6");
+
+    for (const auto pitch : { 60, 62, 64, 65, 67, 69, 71 })
+        scale.on (0, 0, pitch).off (480, 0, pitch).raw (0, "\xf6");
+
+    const auto score = converted (midiFile (0, 480, { scale.end() }));
+    ASSERT_EQ (score.instruments[0].notes.size(), 7);
+
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ (score.instruments[0].notes[i].start, i * 480) << i;
+}
