@@ -1,10 +1,14 @@
 // voxlet-render [--voice MODEL] [--no-vibrato] [--no-glide] SCORE.json OUT.wav: sings a
-// score document into a WAV file.
+// score document into a WAV file ("-" for standard output).
+#include "model/ScoreConstants.h"
 #include "model/VocalRequestReader.h"
 #include "ScoreValidator.h"
 #include "VocalRenderer.h"
 
+#include <cstdio>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -15,6 +19,30 @@ int fail (const juce::String& message)
 }
 
 constexpr const char* usage = "usage: voxlet-render [--voice MODEL] [--no-vibrato] [--no-glide] SCORE.json OUT.wav";
+
+void printHelp()
+{
+    std::cout << usage << "\n\n"
+              << "Sings a score document (the JSON the program sends its service) into a 44.1 kHz\n"
+              << "mono 16-bit WAV file. OUT.wav \"-\" writes the WAV to standard output; a pipe or a\n"
+              << "device is written to as it is, and a regular file is replaced only once the\n"
+              << "whole vocal is written.\n\n"
+              << "  --voice MODEL   sing in this voice instead of the score's:\n"
+              << "                    " << kDefaultVoiceModel << "    male\n"
+              << "                    " << kFemaleVoiceModel << "  female\n"
+              << "  --no-vibrato    no vibrato or drift on held notes\n"
+              << "  --no-glide      no glides between notes\n"
+              << "  --help          this text\n";
+}
+
+// The same file: one device and inode (a link or another spelling of the path is still
+// the score).
+bool sameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat first {}, second {};
+    return stat (a.getFullPathName().toRawUTF8(), &first) == 0 && stat (b.getFullPathName().toRawUTF8(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -27,22 +55,29 @@ int main (int argc, char** argv)
     juce::String voice;
     RenderOptions options;
     juce::StringArray files;
+    auto unknown = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
+        if (args[i] == "--help" || args[i] == "-h")
+        {
+            printHelp();
+            return 0;
+        }
+
         if (args[i] == "--voice" && i + 1 < args.size())
             voice = args[++i];
         else if (args[i] == "--no-vibrato")
             options.vibrato = false;
         else if (args[i] == "--no-glide")
             options.glide = false;
-        else if (! args[i].startsWith ("-"))
+        else if (args[i] == "-" || ! args[i].startsWith ("-"))
             files.add (args[i]);
         else
-            files.add ({}); // an option it does not know: shown the usage below
+            unknown = true;
     }
 
-    if (files.size() != 2 || files.contains ({}))
+    if (files.size() != 2 || unknown)
     {
         std::cerr << usage << std::endl;
         return 2;
@@ -50,10 +85,14 @@ int main (int argc, char** argv)
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto scoreFile = cwd.getChildFile (files[0]);
-    const auto outFile = cwd.getChildFile (files[1]);
+    const auto toStandardOutput = files[1] == "-";
+    const auto outFile = toStandardOutput ? juce::File ("/dev/stdout") : cwd.getChildFile (files[1]);
 
     if (! scoreFile.existsAsFile())
         return fail ("cannot read " + scoreFile.getFullPathName());
+
+    if (! toStandardOutput && sameFile (scoreFile, outFile))
+        return fail (outFile.getFullPathName() + " is the score itself");
 
     if (scoreFile.getSize() > ScoreValidator::maxDocumentBytes)
         return fail (scoreFile.getFullPathName() + " is larger than 4 MiB");
@@ -70,6 +109,21 @@ int main (int argc, char** argv)
 
     if (voice.isNotEmpty())
         request.model = voice;
+
+    if (toStandardOutput)
+    {
+        juce::AudioBuffer<float> vocal;
+
+        if (const auto fault = VocalRenderer::render (request, vocal, nullptr, options); fault.isNotEmpty())
+            return fail (fault);
+
+        const auto wav = VocalRenderer::encodeWav (vocal);
+
+        if (wav.isEmpty() || std::fwrite (wav.getData(), 1, wav.getSize(), stdout) != wav.getSize() || std::fflush (stdout) != 0)
+            return fail ("cannot write the standard output");
+
+        return 0;
+    }
 
     if (const auto fault = VocalRenderer::renderToFile (request, outFile, nullptr, options); fault.isNotEmpty())
         return fail (fault);

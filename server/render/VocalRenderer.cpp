@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <sys/stat.h>
 
 namespace
 {
@@ -327,8 +328,44 @@ juce::String VocalRenderer::renderToFile (const createVocalRequest& request, con
     if (auto fault = render (request, vocal, cancelled, options); fault.isNotEmpty())
         return fault;
 
+    // A rename would put a new file where a pipe, a device or a link is.
+    struct stat entry {};
+
+    if (lstat (target.getFullPathName().toRawUTF8(), &entry) == 0 && ! S_ISREG (entry.st_mode))
+        return writeInPlace (vocal, target);
+
     const auto suffix = juce::String::toHexString ((juce::int64) juce::Random::getSystemRandom().nextInt64());
     return writeWav (vocal, target, target.getSiblingFile ("." + target.getFileName() + "." + suffix + ".part"));
+}
+
+juce::MemoryBlock VocalRenderer::encodeWav (const juce::AudioBuffer<float>& vocal)
+{
+    juce::MemoryBlock bytes;
+
+    {
+        auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), outputSampleRate, 1, 16, {}, 0));
+
+        if (writer == nullptr)
+            return {};
+
+        stream.release(); // the writer owns it now
+        writer->writeFromAudioSampleBuffer (vocal, 0, vocal.getNumSamples());
+    }
+
+    return bytes;
+}
+
+juce::String VocalRenderer::writeInPlace (const juce::AudioBuffer<float>& vocal, const juce::File& target)
+{
+    const auto bytes = encodeWav (vocal);
+    std::unique_ptr<std::FILE, decltype (&std::fclose)> out (std::fopen (target.getFullPathName().toRawUTF8(), "wb"), &std::fclose);
+
+    if (bytes.isEmpty() || out == nullptr || std::fwrite (bytes.getData(), 1, bytes.getSize(), out.get()) != bytes.getSize() || std::fflush (out.get()) != 0)
+        return "cannot write " + target.getFullPathName();
+
+    return {};
 }
 
 juce::String VocalRenderer::writeWav (const juce::AudioBuffer<float>& vocal, const juce::File& target, const juce::File& temporary)

@@ -41,8 +41,9 @@ public:
     // cannot be rendered. Setting `cancelled` ends the render after the phrase in hand.
     static juce::String render (const createVocalRequest& request, juce::AudioBuffer<float>& vocal, const std::atomic<bool>* cancelled = nullptr, const Options& options = {});
 
-    // Renders and writes a 16-bit PCM WAV. Nothing is written when it fails, and an
-    // earlier file at `target` stays as it was.
+    // Renders and writes a 16-bit PCM WAV. A regular file (or a new path) is replaced
+    // whole: nothing is written when it fails, and an earlier file stays as it was.
+    // Anything else there (a pipe, a device, a link to one) is written to as it is.
     static juce::String renderToFile (const createVocalRequest& request, const juce::File& target, const std::atomic<bool>* cancelled = nullptr, const Options& options = {});
 
     // Writes a rendered vocal as a 16-bit PCM WAV: into `temporary`, renamed over `target`
@@ -51,6 +52,12 @@ public:
 
     // The size of that WAV file.
     static juce::int64 wavBytesOf (const juce::AudioBuffer<float>& vocal) { return 44 + 2 * (juce::int64) vocal.getNumSamples(); }
+
+    // The whole WAV file of a rendered vocal, for an output that cannot seek back.
+    static juce::MemoryBlock encodeWav (const juce::AudioBuffer<float>& vocal);
+
+    // Writes those bytes to `target` as it is, for a pipe or a device.
+    static juce::String writeInPlace (const juce::AudioBuffer<float>& vocal, const juce::File& target);
 
     // The syllable a note's word is sung on.
     static juce::String syllableFor (const juce::String& word);

@@ -233,8 +233,14 @@ bool VocalRequestReader::read (const juce::var& root, createVocalRequest& reques
     juce::var voice, audioConfig;
     const juce::Array<juce::var>* instruments = nullptr;
 
-    if (! r.element (root, "document") || ! r.object (root, {}, "voice", voice)
-        || ! r.string (voice, "voice", "model", request.model, true) || ! readMetadata (r, root, request.metadata)
+    // What the document leaves out takes the defaults.
+    request.model = kDefaultVoiceModel;
+    request.encoding = kDefaultEncoding;
+    request.sampleRate = kDefaultSampleRate;
+
+    // A score without its voice (a MIDI conversion's reply, say) is sung in the default one.
+    if (! r.element (root, "document") || ! r.object (root, {}, "voice", voice, false)
+        || (voice.getDynamicObject() != nullptr && ! r.string (voice, "voice", "model", request.model, true)) || ! readMetadata (r, root, request.metadata)
         || ! r.array (root, {}, "instruments", instruments, true) || ! r.object (root, {}, "audioConfig", audioConfig, false))
         return false;
 

@@ -41,6 +41,24 @@ TEST (VocalRequestReader, ReadsBackWhatTheProgramWrites)
     EXPECT_EQ (read.sampleRate, "44.1K");
 }
 
+// What a MIDI conversion replies: no voice, no audio settings. Sung in the default voice
+// as a 44.1 kHz WAV.
+TEST (VocalRequestReader, AScoreWithoutVoiceOrAudioSettingsTakesTheDefaults)
+{
+    auto document = vocalRequestToJson (twoNoteRequest());
+    document.getDynamicObject()->removeProperty ("voice");
+    document.getDynamicObject()->removeProperty ("audioConfig");
+
+    createVocalRequest request;
+    request.model = "something else";
+    juce::String error;
+    ASSERT_TRUE (VocalRequestReader::read (juce::JSON::toString (document), request, error)) << error;
+    EXPECT_EQ (request.model, kDefaultVoiceModel);
+    EXPECT_EQ (request.encoding, "WAV");
+    EXPECT_EQ (request.sampleRate, "44.1K");
+    EXPECT_EQ (request.instruments[0].notes.size(), 2);
+}
+
 TEST (VocalRequestReader, NamesTheFirstMemberOfTheWrongType)
 {
     const auto valid = vocalRequestToJson (twoNoteRequest());
@@ -53,7 +71,6 @@ TEST (VocalRequestReader, NamesTheFirstMemberOfTheWrongType)
     };
 
     const Case cases[] = {
-        { "voice", juce::var(), "voice is missing" },
         { "voice", "zh", "voice is not an object" },
         { "voice.model", 3, "voice.model is not a string" },
         { "metadata", juce::Array<juce::var>(), "metadata is not an object" },

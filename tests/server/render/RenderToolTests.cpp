@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace
 {
 struct Run
@@ -64,6 +68,73 @@ TEST (RenderTool, ExpressionCanBeSwitchedOffAndUnknownOptionsAreRefused)
     EXPECT_EQ (unknown.exitCode, 2);
     EXPECT_TRUE (unknown.output.startsWith ("usage: voxlet-render")) << unknown.output;
     EXPECT_FALSE (folder.get().getChildFile ("x.wav").exists());
+}
+
+// What the tool writes to never loses its kind: a pipe gets the WAV through it, a link stays
+// a link (the file it names gets the WAV), "-" is standard output, and the score itself is
+// refused as the output.
+TEST (RenderTool, OutputsThatAreNotPlainFilesAreWrittenToAsTheyAre)
+{
+    TemporaryFolder folder;
+    const auto score = folder.get().getChildFile ("score.json");
+    ASSERT_TRUE (exampleScore.copyFileTo (score));
+    const auto original = score.loadFileAsString();
+
+    const auto isWav = [] (const juce::MemoryBlock& bytes) {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+        return reader != nullptr && reader->lengthInSamples > 44100 * 10;
+    };
+
+    // Standard output.
+    {
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (juce::StringArray { VOXLET_RENDER_PATH, score.getFullPathName(), "-" }, juce::ChildProcess::wantStdOut));
+        juce::MemoryOutputStream out;
+        char buffer[65536];
+
+        for (int got = process.readProcessOutput (buffer, sizeof (buffer)); got > 0; got = process.readProcessOutput (buffer, sizeof (buffer)))
+            out.write (buffer, (size_t) got);
+
+        process.waitForProcessToFinish (60000);
+        EXPECT_EQ (process.getExitCode(), 0u);
+        EXPECT_TRUE (isWav (out.getMemoryBlock()));
+    }
+
+    // A pipe, read by another process.
+    const auto fifo = folder.get().getChildFile ("pipe.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    juce::MemoryBlock piped;
+    std::thread reader ([&] { juce::File (fifo).loadFileAsData (piped); });
+    EXPECT_EQ (runTool ({ score.getFullPathName(), fifo.getFullPathName() }).exitCode, 0);
+    reader.join();
+    EXPECT_TRUE (isWav (piped));
+    struct stat entry {};
+    ASSERT_EQ (lstat (fifo.getFullPathName().toRawUTF8(), &entry), 0);
+    EXPECT_TRUE (S_ISFIFO (entry.st_mode));
+
+    // A link to a file elsewhere.
+    const auto target = folder.get().getChildFile ("real.wav");
+    const auto link = folder.get().getChildFile ("link.wav");
+    ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (runTool ({ score.getFullPathName(), link.getFullPathName() }).exitCode, 0);
+    EXPECT_TRUE (link.isSymbolicLink());
+    juce::MemoryBlock linked;
+    target.loadFileAsData (linked);
+    EXPECT_TRUE (isWav (linked));
+
+    // The score as its own output.
+    const auto itself = runTool ({ score.getFullPathName(), score.getFullPathName() });
+    EXPECT_EQ (itself.exitCode, 1);
+    EXPECT_TRUE (itself.output.contains ("is the score itself")) << itself.output;
+    EXPECT_EQ (score.loadFileAsString(), original);
+}
+
+TEST (RenderTool, HelpListsTheVoicesAndExitsCleanly)
+{
+    const auto help = runTool ({ "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_TRUE (help.output.contains ("zh_tw_male_2") && help.output.contains ("zh_tw_female_2")) << help.output;
 }
 
 TEST (RenderTool, BadInputGivesOneLineNamingTheFaultAndNoFile)
