@@ -123,7 +123,38 @@ void speakOnly (benchmark::State& state, const char* model)
     state.counters["rtf"] = benchmark::Counter (audioSecondsOf (request) * (double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Many notes: 10 000 notes of 42 ms (about seven minutes of audio), and 10 000 notes all
+// at one tick, which one voice sings as one note. Their cost follows the audio, not the
+// notes' summed lengths. s_per_audio_s: render time over audio length.
+void renderTenThousandNotes (benchmark::State& state, bool atOneTick)
+{
+    createVocalRequest request;
+    const auto words = lyric;
+
+    for (int i = 0; i < 10000; ++i)
+    {
+        const auto start = atOneTick ? 0 : i * 40; // 40 ticks at 120 bpm: 42 ms
+        request.instruments.getReference (0).notes.add ({ start, atOneTick ? 960 : start + 40, juce::String::charToString (words[i % words.length()]), 55 + i % 12 });
+    }
+
+    juce::AudioBuffer<float> vocal;
+    double seconds = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (VocalRenderer::render (request, vocal));
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    state.counters["audio_s"] = vocal.getNumSamples() / VocalRenderer::outputSampleRate;
+    state.counters["s_per_audio_s"] = seconds / (double) state.iterations() / (vocal.getNumSamples() / VocalRenderer::outputSampleRate);
+}
+
 const auto cores = juce::SystemStats::getNumCpus();
+
+BENCHMARK_CAPTURE (renderTenThousandNotes, of42ms, false)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK_CAPTURE (renderTenThousandNotes, atOneTick, true)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 BENCHMARK_CAPTURE (renderThirtyTwoBars, male, kDefaultVoiceModel)->Arg (1)->Arg (cores)->Unit (benchmark::kMillisecond)->MinTime (3.0)->UseRealTime();
 BENCHMARK_CAPTURE (renderThirtyTwoBars, female, kFemaleVoiceModel)->Arg (1)->Arg (cores)->Unit (benchmark::kMillisecond)->MinTime (3.0)->UseRealTime();

@@ -290,6 +290,31 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
     return part;
 }
 
+PhraseSynth::Part PhraseSynth::singNotes (const std::vector<Note>& notes, size_t first, size_t last, const PitchCurve& curve, int length, double sampleRate)
+{
+    Part sum;
+
+    for (auto n = first; n < last; ++n)
+    {
+        auto part = singNote (notes, n, curve, length, sampleRate);
+
+        if (sum.samples.empty())
+        {
+            sum = std::move (part);
+            continue;
+        }
+
+        // Each note's part begins after the last one's and may reach beyond it.
+        if (part.end() > sum.end())
+            sum.samples.resize ((size_t) (part.end() - sum.base), 0.0f);
+
+        const auto from = std::max (part.base, sum.base);
+        juce::FloatVectorOperations::add (&sum.at (from), part.samples.data() + (from - part.base), part.end() - from);
+    }
+
+    return sum;
+}
+
 std::vector<float> PhraseSynth::sing (const std::vector<Note>& notes, const PitchCurve& curve, int length, double sampleRate, const std::atomic<bool>* cancelled)
 {
     std::vector<Part> parts;

@@ -67,6 +67,9 @@ public:
     // note on its own, from its consonant to where it has given way to the next and brought
     // to its level, and then the phrase from its notes.
     static Part singNote (const std::vector<Note>& notes, size_t n, const PitchCurve& curve, int length, double sampleRate);
+
+    // Notes [first, last) sung on their own and added into one part.
+    static Part singNotes (const std::vector<Note>& notes, size_t first, size_t last, const PitchCurve& curve, int length, double sampleRate);
     static std::vector<float> combine (const std::vector<Note>& notes, const std::vector<Part>& parts, int length, double sampleRate);
 
 private:

@@ -30,6 +30,7 @@ juce::String ScoreValidator::check (const createVocalRequest& request)
 juce::String ScoreValidator::check (const createVocalRequest& request, juce::String& userMessage)
 {
     userMessage.clear();
+
     if (SpeechSynth::voiceFor (request.model).isEmpty())
         return "voice.model \"" + request.model + "\" is not a known voice";
 
@@ -94,6 +95,17 @@ juce::String ScoreValidator::check (const createVocalRequest& request, juce::Str
 
             if (note.pitch < 0 || note.pitch > 127)
                 return where + ".pitch must be 0 to 127, not " + juce::String (note.pitch);
+
+            // Beyond these a voice would not be heard at the note's pitch: better refused
+            // than sung wrong.
+            if (const auto range = singableRange (request.model); ! range.contains (note.pitch))
+            {
+                userMessage = juce::String (juce::CharPointer_UTF8 ("第 ")) + juce::String (i + 1) + juce::String (juce::CharPointer_UTF8 (" 個音符的音高超出這個聲音能唱的範圍（"))
+                              + juce::String (range.getStart()) + juce::String (juce::CharPointer_UTF8 (" 到 ")) + juce::String (range.getEnd() - 1)
+                              + juce::String (juce::CharPointer_UTF8 ("）"));
+                return where + ".pitch " + juce::String (note.pitch) + " is outside what " + request.model + " sings (" + juce::String (range.getStart()) + " to "
+                       + juce::String (range.getEnd() - 1) + ")";
+            }
         }
     }
 
@@ -104,6 +116,11 @@ juce::String ScoreValidator::check (const createVocalRequest& request, juce::Str
     }
 
     return {};
+}
+
+juce::Range<int> ScoreValidator::singableRange (const juce::String& model)
+{
+    return model == kFemaleVoiceModel ? juce::Range<int> (36, 109) : juce::Range<int> (28, 109);
 }
 
 double ScoreValidator::lengthInSeconds (const createVocalRequest& request)

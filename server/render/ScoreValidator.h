@@ -25,6 +25,11 @@ public:
     // notes) the reason in their words (Traditional Chinese) in `userMessage`.
     static juce::String check (const createVocalRequest& request, juce::String& userMessage);
 
+    // The pitches a voice sings at their pitch (end excluded); the voice is in tune to
+    // within 10 cents over the middle of it (male 36 to 84, female 48 to 96) and within 25
+    // cents over the rest.
+    static juce::Range<int> singableRange (const juce::String& model);
+
     // Where the rendered file ends: the last note's end plus the tail, in seconds.
     static double lengthInSeconds (const createVocalRequest& request);
 

@@ -34,6 +34,9 @@ constexpr double workRate = 22050.0;
 constexpr double vowelKept = 0.1;
 constexpr double consonantKept = 0.6;
 
+// The most notes one thread sings at a time.
+constexpr size_t notesPerTask = 64;
+
 // The level a part's volume (7) and expression (11) controllers give at `tick`: each as
 // the square of its value over 127, the usual loudness curve.
 float controllerGain (const juce::Array<controlChange>& changes, int tick)
@@ -222,30 +225,47 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
 
     // Every note of every phrase to sing is one task, so a single phrase sung again after an
     // edit uses every core as well; then each phrase is put together from its notes.
+    struct Task
+    {
+        size_t phrase, first, last;
+    };
+
     std::vector<Score> scores;
-    std::vector<std::pair<size_t, size_t>> tasks;
+    std::vector<Task> tasks;
+    std::vector<std::vector<PhraseSynth::Part>> parts (missing.size());
 
     for (size_t i = 0; i < missing.size(); ++i)
     {
         const auto p = missing[i];
         scores.push_back (scoreOf (phrases[p], sources[p], expression, seedOf (keys[p])));
 
-        for (size_t n = 0; n < phrases[p].notes.size(); ++n)
-            tasks.push_back ({ i, n });
+        // Runs of notes: enough of them to keep every thread busy, few enough notes in
+        // each that a long phrase never holds all its notes' samples at once.
+        const auto count = phrases[p].notes.size();
+        const auto run = std::clamp (count / (size_t) (2 * pool.size()), (size_t) 1, notesPerTask);
+
+        for (size_t first = 0; first < count; first += run)
+        {
+            tasks.push_back ({ i, first, std::min (count, first + run) });
+            parts[i].emplace_back();
+        }
     }
 
-    std::vector<std::vector<PhraseSynth::Part>> parts (missing.size());
+    std::vector<size_t> taskInPhrase (tasks.size());
 
-    for (size_t i = 0; i < missing.size(); ++i)
-        parts[i].resize (scores[i].notes.size());
+    for (size_t t = 0, count = 0; t < tasks.size(); ++t)
+    {
+        count = t > 0 && tasks[t - 1].phrase == tasks[t].phrase ? count + 1 : 0;
+        taskInPhrase[t] = count;
+    }
 
     pool.forEach (tasks.size(), [&] (size_t t) {
         if (isCancelled())
             return;
 
-        const auto [i, n] = tasks[t];
-        const auto& score = scores[i];
-        parts[i][n] = PhraseSynth::singNote (score.notes, n, score.curve, score.length, workRate);
+        const auto& task = tasks[t];
+        const auto& score = scores[task.phrase];
+        parts[task.phrase][taskInPhrase[t]] = PhraseSynth::singNotes (score.notes, task.first, task.last, score.curve, score.length, workRate);
     });
 
     pool.forEach (missing.size(), [&] (size_t i) {

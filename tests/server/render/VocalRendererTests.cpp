@@ -221,10 +221,10 @@ TEST (RendererSilence, RestsAreSilentAndWordlessNotesAreSung)
 
 TEST (RendererLimits, ExtremeNotesRenderWholeAndLongNotesStayInTune)
 {
-    // The lowest and highest pitches, notes of one tick, and a two-minute note (hundreds of
-    // times its spoken vowel) followed by more notes.
+    // The lowest and highest pitches sung, notes of one tick, and a two-minute note
+    // (hundreds of times its spoken vowel) followed by more notes.
     ScoreBuilder score (480);
-    score.note (0, 480, utf8 ("我"), 0).note (480, 960, utf8 ("你"), 127).note (960, 961, "a", 60).note (961, 962, utf8 ("你"), 60);
+    score.note (0, 480, utf8 ("我"), 28).note (480, 960, utf8 ("你"), 108).note (960, 961, "a", 60).note (961, 962, utf8 ("你"), 60);
     score.note (1000, 1000 + 480 * 2 * 120, utf8 ("好"), 57).note (1000 + 480 * 2 * 120 + 480, 1000 + 480 * 2 * 121, utf8 ("的"), 60);
     const auto vocal = rendered (score.request);
 
@@ -311,3 +311,47 @@ TEST (RendererInput, AFailedRenderLeavesTheEarlierFileAlone)
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 } // namespace
+
+// Every pitch a voice sings comes out at that pitch: within 10 cents over its useful range,
+// within 25 beyond; the pitches beyond what it can sing are refused, naming the note and
+// the range, never sung wrong.
+TEST (RendererPitch, EveryPitchIsSungAtItsPitchOrRefused)
+{
+    const auto words = utf8 ("我愛你好的啊是天上大家唱歌綠山水月光一閃亮晶星");
+    const struct
+    {
+        const char* model;
+        int usefulFrom, usefulTo;
+    } voices[] = { { kDefaultVoiceModel, 36, 84 }, { kFemaleVoiceModel, 48, 96 } };
+
+    for (const auto& voice : voices)
+    {
+        const auto range = ScoreValidator::singableRange (voice.model);
+
+        for (int pitch = 0; pitch <= 127; ++pitch)
+        {
+            ScoreBuilder score (480, voice.model);
+            score.note (480, 960, juce::String::charToString (words[pitch % words.length()]), pitch);
+            juce::AudioBuffer<float> vocal;
+            const auto error = VocalRenderer::render (score.request, vocal);
+
+            if (! range.contains (pitch))
+            {
+                EXPECT_TRUE (error.contains ("notes[0].pitch") && error.contains (voice.model)) << error;
+                continue;
+            }
+
+            ASSERT_TRUE (error.isEmpty()) << error;
+            const auto frequency = 440.0 * std::pow (2.0, (pitch - 69) / 12.0);
+            std::vector<double> voiced;
+
+            for (const auto& frame : Yin::track (vocal, rate, 0.55, 0.95, 0.005, std::max (20.0, 0.7 * frequency)))
+                if (frame.frequency > 0.0)
+                    voiced.push_back (frame.frequency);
+
+            const auto tolerance = pitch >= voice.usefulFrom && pitch <= voice.usefulTo ? 10.0 : 25.0;
+            ASSERT_GE (voiced.size(), 10u) << voice.model << " " << pitch;
+            EXPECT_NEAR (Yin::cents (Yin::median (voiced), pitch), 0.0, tolerance) << voice.model << " " << pitch;
+        }
+    }
+}
