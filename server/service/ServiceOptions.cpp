@@ -63,21 +63,34 @@ bool ServiceOptions::parse (const juce::StringArray& args, ServiceOptions& optio
             return true;
         }
 
+        static const juce::StringArray known { "--host", "--port", "--data-dir", "--workers", "--min-client-version", "--max-queued",
+                                               "--abandon-seconds", "--keep-hours", "--max-storage-mb", "--public-host" };
+
+        if (! known.contains (name))
+        {
+            error = name.startsWith ("-") ? "unknown option " + name : "unknown argument " + name;
+            return false;
+        }
+
         if (i + 1 >= args.size())
         {
-            error = name.startsWith ("--") ? name + " needs a value" : "unknown argument " + name;
+            error = name + " needs a value";
             return false;
         }
 
         const auto value = args[++i];
         auto ok = true;
 
+        // An empty host would listen on every address, an empty folder mean the current one.
         if (name == "--host")
-            options.host = value;
+            ok = (options.host = value.trim()).isNotEmpty();
         else if (name == "--port")
             ok = readNumber (value, 0, 65535, options.port);
         else if (name == "--data-dir")
+        {
+            ok = value.trim().isNotEmpty();
             options.dataDir = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
         else if (name == "--workers")
             ok = readNumber (value, 1, 256, options.workers);
         else if (name == "--min-client-version")
@@ -99,11 +112,6 @@ bool ServiceOptions::parse (const juce::StringArray& args, ServiceOptions& optio
         }
         else if (name == "--public-host")
             ok = (options.publicHost = value.trim().toLowerCase()).isNotEmpty() && ! value.containsAnyOf (" /:@");
-        else
-        {
-            error = "unknown option " + name;
-            return false;
-        }
 
         if (! ok)
         {

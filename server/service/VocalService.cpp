@@ -1,5 +1,6 @@
 #include "VocalService.h"
 
+#include "ConnectionThreads.h"
 #include "JobStore.h"
 #include "JobUid.h"
 #include "MidiScoreConverter.h"
@@ -15,12 +16,20 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <fstream>
 #include <thread>
 
 namespace
 {
 thread_local double requestStartMs = 0.0;
+
+// A connection that sends nothing for this long is closed.
+constexpr time_t connectionIdleSeconds = 3;
 
 void sendJson (httplib::Response& response, int status, const juce::String& json)
 {
@@ -50,6 +59,32 @@ juce::String hostOf (const httplib::Request& request, const juce::String& fallba
     const auto plausible = host.isNotEmpty() && host.length() <= 255
                            && host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]");
     return plausible ? host : fallback;
+}
+
+// Why the address cannot be bound (httplib does not say), tried once more with a socket of
+// our own: most often "the port is in use".
+juce::String whyNotBindable (const juce::String& host, int port)
+{
+    addrinfo hints {}, *found = nullptr;
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+
+    if (getaddrinfo (host.toRawUTF8(), juce::String (port).toRawUTF8(), &hints, &found) != 0 || found == nullptr)
+        return "no such address";
+
+    const auto socket = ::socket (found->ai_family, found->ai_socktype, found->ai_protocol);
+    int yes = 1;
+    setsockopt (socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+    const auto bound = ::bind (socket, found->ai_addr, found->ai_addrlen) == 0;
+    const auto error = errno;
+    ::close (socket);
+    freeaddrinfo (found);
+
+    if (bound)
+        return "it could not be bound";
+
+    return error == EADDRINUSE ? juce::String ("the port is in use") : juce::String (std::strerror (error));
 }
 
 // A Host header naming this machine's loopback interface, or the public name given. Any
@@ -117,7 +152,7 @@ struct VocalService::Impl
 
         if (boundPort <= 0)
         {
-            failure = "cannot listen on " + options.host + ":" + juce::String (options.port);
+            failure = "cannot listen on " + options.host + ":" + juce::String (options.port) + ": " + whyNotBindable (options.host, options.port);
             boundPort = 0;
             return false;
         }
@@ -162,7 +197,7 @@ struct VocalService::Impl
 
     juce::String jobDocument (const httplib::Request& request, const StoredJob& job) const
     {
-        vocalResult result { job.uid, job.status == kStatusCompleted ? wavUrl (request, job.uid) : juce::String(), job.status, job.createdAt, job.updatedAt };
+        vocalResult result { job.uid, job.status == kStatusCompleted ? wavUrl (request, job.uid) : juce::String(), job.status, job.createdAt, job.updatedAt, job.status == kStatusError ? job.message : juce::String() };
         return vocalResultToJsonText (result);
     }
 
@@ -171,15 +206,39 @@ struct VocalService::Impl
         const std::string base (basePath);
         server.set_payload_max_length ((size_t) maxScoreBytes + 1024 * 1024);
 
+        // A port in use is an error: httplib's default options share it (SO_REUSEPORT),
+        // and two services would take turns answering one job's polls.
+        server.set_socket_options ([] (int socket) {
+            int yes = 1;
+            setsockopt (socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+        });
+
+        // A thread for every connection (see ConnectionThreads), and idle or slowly sent
+        // connections closed after a few seconds.
+        server.new_task_queue = [] { return new ConnectionThreads(); }; // httplib owns it
+        server.set_keep_alive_timeout (connectionIdleSeconds);
+        server.set_read_timeout (connectionIdleSeconds, 0);
+        server.set_write_timeout (connectionIdleSeconds, 0);
+
         server.set_pre_routing_handler ([this] (const httplib::Request& request, httplib::Response& response) {
             requestStartMs = juce::Time::getMillisecondCounterHiRes();
             const juce::String host (request.get_header_value ("Host"));
 
-            if (hostIsAllowed (host, options.publicHost))
-                return httplib::Server::HandlerResponse::Unhandled;
+            if (! hostIsAllowed (host, options.publicHost))
+            {
+                sendError (response, ServiceErrors::wrongHost, "requests for host \"" + host.substring (0, 64) + "\" are not answered here");
+                return httplib::Server::HandlerResponse::Handled;
+            }
 
-            sendError (response, ServiceErrors::wrongHost, "requests for host \"" + host.substring (0, 64) + "\" are not answered here");
-            return httplib::Server::HandlerResponse::Handled;
+            // Without a length the body would be read until the connection's time-out.
+            if (request.method == "POST" && ! request.has_header ("Content-Length") && ! request.has_header ("Transfer-Encoding"))
+            {
+                sendError (response, ServiceErrors::noBody, "the request has no body (no Content-Length)");
+                response.set_header ("Connection", "close");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+
+            return httplib::Server::HandlerResponse::Unhandled;
         });
 
         server.set_logger ([] (const httplib::Request& request, const httplib::Response& response) {
@@ -313,7 +372,11 @@ struct VocalService::Impl
         const auto added = store->add (JobUid::make(), vocalRequestToJsonText (score), options.maxQueued, job);
 
         if (added == JobStore::Added::full)
+        {
+            // Rendering takes seconds; a client may try again then.
+            response.set_header ("Retry-After", "5");
             return sendError (response, ServiceErrors::queueFull, juce::String (options.maxQueued) + " jobs are already waiting");
+        }
 
         if (added == JobStore::Added::failed)
             return sendError (response, ServiceErrors::internal, "the job could not be stored");

@@ -230,6 +230,10 @@ juce::String vocalResultToJsonText (const vocalResult& job)
     set (root, "status", job.status);
     set (root, "createdAt", job.createdAt);
     set (root, "updatedAt", job.updatedAt);
+
+    if (job.message.isNotEmpty())
+        set (root, "message", job.message);
+
     return juce::JSON::toString (root, true);
 }
 
@@ -301,6 +305,7 @@ bool jsonToVocalResult (const juce::String& text, vocalResult& result)
     result.status = readString (root, "status");
     result.createdAt = readString (root, "createdAt");
     result.updatedAt = readString (root, "updatedAt");
+    result.message = readString (root, "message");
     return true;
 }
 

@@ -10,4 +10,6 @@ struct vocalResult
     juce::String status;
     juce::String createdAt;
     juce::String updatedAt;
+    // Why a job ended in error, when it did; the document leaves it out otherwise.
+    juce::String message;
 };

@@ -139,6 +139,8 @@ TEST (ServerProcess, HelpListsEveryOption)
         { "--abandon-seconds", "0" },
         { "--max-storage-mb", "0" },
         { "--public-host", "" },
+        { "--host", "" },
+        { "--data-dir", "" },
     };
 
     for (const auto& arguments : refused)
@@ -147,6 +149,25 @@ TEST (ServerProcess, HelpListsEveryOption)
         EXPECT_EQ (wrong.waitForExit(), 2) << arguments[0] << " " << arguments[1];
         EXPECT_NE (wrong.readUntil ("bad value").find ("voxlet-server: bad value for " + arguments[0]), std::string::npos) << arguments[0] << " " << arguments[1];
     }
+}
+
+TEST (ServerProcess, UnknownOptionsAndAPortInUseAreRefused)
+{
+    for (const auto& arguments : { std::vector<std::string> { "--prot", "80" }, std::vector<std::string> { "--verbose" } })
+    {
+        ServerProcess wrong (arguments);
+        EXPECT_EQ (wrong.waitForExit(), 2) << arguments[0];
+        EXPECT_NE (wrong.readUntil ("unknown option").find ("voxlet-server: unknown option " + arguments[0]), std::string::npos) << arguments[0];
+    }
+
+    TemporaryFolder first, second;
+    ServerProcess running ({ "--port", "0", "--data-dir", first.get().getFullPathName().toStdString() });
+    const auto port = running.port();
+    ASSERT_GT (port, 0);
+
+    ServerProcess another ({ "--port", std::to_string (port), "--data-dir", second.get().getFullPathName().toStdString() });
+    EXPECT_EQ (another.waitForExit(), 1);
+    EXPECT_NE (another.readUntil ("in use").find ("voxlet-server: cannot listen on 127.0.0.1:" + std::to_string (port) + ": the port is in use"), std::string::npos);
 }
 
 TEST (ServerProcess, AJobKilledMidRenderIsFinishedAfterARestartAndTermStopsCleanly)
@@ -202,3 +223,36 @@ TEST (ServerProcess, AJobKilledMidRenderIsFinishedAfterARestartAndTermStopsClean
     EXPECT_NE (second.readUntil ("stopping").find ("voxlet-server: stopping"), std::string::npos);
 }
 } // namespace
+
+// The README's session, run as printed from a copy of the repository's example folder,
+// against a service on a port of its own.
+TEST (ServerProcess, TheReadmeSessionRunsAsPrinted)
+{
+    const auto readme = juce::File (VOXLET_SOURCE_DIR).getChildFile ("README.md").loadFileAsString();
+    const auto from = readme.indexOf ("```sh\nbase=http://127.0.0.1:18622/music/api/plugin");
+    ASSERT_GE (from, 0);
+    auto session = readme.substring (from + 6, readme.indexOf (from + 6, "```"));
+
+    TemporaryFolder work, data;
+    ASSERT_TRUE (work.get().getChildFile ("server/examples").createDirectory());
+    ASSERT_TRUE (juce::File (VOXLET_SOURCE_DIR).getChildFile ("server/examples/twinkle.mid").copyFileTo (work.get().getChildFile ("server/examples/twinkle.mid")));
+
+    ServerProcess server ({ "--port", "0", "--data-dir", data.get().getFullPathName().toStdString() });
+    const auto port = server.port();
+    ASSERT_GT (port, 0);
+    session = session.replace ("127.0.0.1:18622", "127.0.0.1:" + juce::String (port));
+
+    juce::ChildProcess shell;
+    ASSERT_TRUE (shell.start (juce::StringArray { "bash", "-e", "-c", "cd '" + work.get().getFullPathName() + "' && " + session }));
+    const auto output = shell.readAllProcessOutput();
+    ASSERT_TRUE (shell.waitForProcessToFinish (120000));
+    EXPECT_EQ (shell.getExitCode(), 0u) << output;
+
+    const auto converted = juce::JSON::parse (work.get().getChildFile ("converted.json").loadFileAsString());
+    EXPECT_EQ (converted["instruments"][0]["notes"].size(), 14);
+    juce::MemoryBlock wav;
+    ASSERT_TRUE (work.get().getChildFile ("vocal.wav").loadFileAsData (wav));
+    EXPECT_GT (wav.getSize(), 44100u * 2 * 9);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (wav.getData()), 4), "RIFF");
+    EXPECT_TRUE (output.contains ("\"status\": \"completed\"")) << output;
+}

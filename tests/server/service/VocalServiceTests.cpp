@@ -7,7 +7,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <arpa/inet.h>
 #include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
@@ -22,6 +26,53 @@ juce::String scoreOf (int notes, int ticksPerNote = 480, const juce::String& mod
 
     return vocalRequestToJsonText (score.request);
 }
+
+// A connection to the service on a raw socket, for clients that send little or nothing.
+class RawConnection
+{
+public:
+    explicit RawConnection (int port)
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons ((std::uint16_t) port);
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        connected = ::connect (socket, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
+    }
+
+    ~RawConnection() { ::close (socket); }
+
+    bool send (const std::string& bytes) { return ::send (socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == (ssize_t) bytes.size(); }
+
+    // What arrives within `timeoutMs`, up to the peer's close or, when given, `enough`.
+    std::string receive (int timeoutMs, const std::string& enough = {})
+    {
+        std::string text;
+        pollfd waiting { socket, POLLIN, 0 };
+
+        while ((enough.empty() || text.find (enough) == std::string::npos) && ::poll (&waiting, 1, timeoutMs) > 0)
+        {
+            char buffer[4096];
+            const auto got = ::recv (socket, buffer, sizeof (buffer), 0);
+
+            if (got <= 0)
+            {
+                closedByPeer = got == 0;
+                break;
+            }
+
+            text.append (buffer, (size_t) got);
+        }
+
+        return text;
+    }
+
+    bool connected = false;
+    bool closedByPeer = false;
+
+private:
+    int socket = ::socket (AF_INET, SOCK_STREAM, 0);
+};
 
 // Twelve and a half minutes of quarter notes: seconds of rendering.
 juce::String longScore() { return scoreOf (3000, 240); }
@@ -388,7 +439,9 @@ TEST_F (VocalServiceTest, AFullQueueRefusesNewJobs)
     const auto long_ = longScore();
     EXPECT_EQ (postScore (long_)->status, 201);
     EXPECT_EQ (postScore (long_)->status, 201);
-    expectErrorDocument (postScore (long_), 503, 50301);
+    const auto refused = postScore (long_);
+    expectErrorDocument (refused, 503, 50301);
+    EXPECT_EQ (refused->get_header_value ("Retry-After"), "5");
 }
 
 TEST_F (VocalServiceTest, AJobStoppedMidRenderIsFinishedByTheNextStart)
@@ -426,3 +479,69 @@ TEST_F (VocalServiceTest, AnswersAtOnceAfterStartAndStopsAtOnceAfterStart)
         }
     }
 }
+
+namespace
+{
+// Idle connections and request heads sent halfway hold no thread others need: a new
+// request is answered at once while 64 idle and 16 half-sent ones are open, and they are
+// closed after a few seconds.
+TEST_F (VocalServiceTest, IdleAndSlowConnectionsStarveNobodyAndAreClosed)
+{
+    std::vector<std::unique_ptr<RawConnection>> idle;
+
+    for (int i = 0; i < 64; ++i)
+        idle.push_back (std::make_unique<RawConnection> (service->port()));
+
+    for (int i = 0; i < 16; ++i)
+    {
+        idle.push_back (std::make_unique<RawConnection> (service->port()));
+        idle.back()->send ("GET /music/api/plugin/v1/verification/0.11.2 HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    }
+
+    for (const auto& connection : idle)
+        ASSERT_TRUE (connection->connected);
+
+    juce::Thread::sleep (200);
+    httplib::Client fresh ("127.0.0.1", service->port());
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto reply = fresh.Get (path ("/v1/verification/0.11.2").c_str());
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - started;
+    ASSERT_TRUE (reply);
+    EXPECT_EQ (reply->status, 200);
+    EXPECT_LT (waited, 100.0);
+
+    // Closed by the service within a few seconds, the half-sent ones too.
+    for (auto* connection : { idle.front().get(), idle.back().get() })
+    {
+        connection->receive (6000);
+        EXPECT_TRUE (connection->closedByPeer);
+    }
+}
+
+TEST_F (VocalServiceTest, APostWithoutABodyIsAnsweredAtOnce)
+{
+    RawConnection connection (service->port());
+    ASSERT_TRUE (connection.connected);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    connection.send ("POST /music/api/plugin/v1/vocal HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n\r\n");
+    const auto reply = connection.receive (2000, "40004");
+
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+    EXPECT_EQ (reply.rfind ("HTTP/1.1 400", 0), 0u) << reply;
+    EXPECT_NE (reply.find ("40004"), std::string::npos) << reply;
+}
+
+// A job that fails says why in its own document.
+TEST_F (VocalServiceTest, AFailedJobSaysWhy)
+{
+    const auto uid = jsonOf (postScore (longScore()))["uid"].toString();
+
+    // Where its WAV should go, a folder stands.
+    ASSERT_TRUE (data.get().getChildFile (uid + ".wav").createDirectory());
+
+    juce::StringArray seen;
+    const auto job = waitForJob (uid, seen);
+    EXPECT_EQ (job["status"].toString(), "error");
+    EXPECT_TRUE (job["message"].toString().contains ("cannot write")) << job["message"].toString();
+}
+} // namespace
