@@ -545,3 +545,47 @@ TEST_F (VocalServiceTest, AFailedJobSaysWhy)
     EXPECT_TRUE (job["message"].toString().contains ("cannot write")) << job["message"].toString();
 }
 } // namespace
+
+namespace
+{
+// Over HTTP, as a script sends it: chords above the melody in a track of their own, the
+// melody's lyrics a tick late and one lyric holding two characters, and a stray song
+// position message in the melody track.
+TEST_F (VocalServiceTest, ConversionFindsTheMelodyAndItsWordsAsAMusicianWould)
+{
+    MidiTrackBytes chords;
+
+    for (int beat = 0; beat < 4; ++beat)
+        chords.on (0, 1, 72).on (0, 1, 76).on (0, 1, 79).off (480, 1, 72).off (0, 1, 76).off (0, 1, 79);
+
+    MidiTrackBytes melody;
+    melody.raw (0, std::string ("\xf2\x00\x10", 3));
+    melody.on (0, 0, 64).lyric (1, utf8 ("小星").toStdString()).off (479, 0, 64);
+    melody.on (0, 0, 67).off (480, 0, 67);
+    melody.on (0, 0, 69).lyric (1, utf8 ("亮").toStdString()).off (479, 0, 69);
+    melody.on (0, 0, 67).lyric (1, utf8 ("晶").toStdString()).off (479, 0, 67);
+
+    httplib::MultipartFormDataItems form { { "midiFile", midiFile (1, 480, { chords.end(), melody.end() }), "song.mid", "audio/midi" } };
+    const auto reply = client->Post (path ("/v1/midi/convert").c_str(), form);
+    ASSERT_TRUE (reply);
+    ASSERT_EQ (reply->status, 200) << reply->body;
+
+    midiConverterResult score;
+    ASSERT_TRUE (jsonToMidiConverterResult (juce::String::fromUTF8 (reply->body.data(), (int) reply->body.size()), score));
+    const auto& notes = score.instruments[0].notes;
+    ASSERT_EQ (notes.size(), 4);
+
+    const int pitches[] = { 64, 67, 69, 67 };
+    const auto words = utf8 ("小星亮晶");
+
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (notes[i].start, i * 480);
+        EXPECT_EQ (notes[i].pitch, pitches[i]);
+        EXPECT_EQ (notes[i].word, juce::String::charToString (words[i]));
+    }
+
+    // The reply is a score the service sings as it is.
+    EXPECT_EQ (postScore (juce::String::fromUTF8 (reply->body.data(), (int) reply->body.size()))->status, 201);
+}
+} // namespace
