@@ -263,7 +263,8 @@ MidiScoreConverter::Outcome MidiScoreConverter::convert (const void* bytes, std:
 {
     MidiFileData file;
 
-    if (! MidiFileReader::read (bytes, size, file))
+    // A header without a single track is no song that can be read.
+    if (! MidiFileReader::read (bytes, size, file) || file.tracks.empty())
         return Outcome::notMidi;
 
     Scaling scaling;

@@ -69,6 +69,10 @@ void Config::load()
     wavFile = values.getProperty ("wavFile", {}).toString();
     lyrics = values.getProperty ("lyrics", {}).toString();
     midiFile = values.getProperty ("midiFile", {}).toString();
+    wavScore = values.getProperty ("wavScore", {}).toString();
+    voice = values.getProperty ("voice", {}).toString();
+    grid = (int) values.getProperty ("grid", 0);
+    editMode = values.getProperty ("editMode", {}).toString();
 
     if (! readOrCreateTextFile (midiPath, text, showMessage))
         return;
@@ -89,6 +93,10 @@ bool Config::save()
     values->setProperty ("wavFile", wavFile);
     values->setProperty ("lyrics", lyrics);
     values->setProperty ("midiFile", midiFile);
+    values->setProperty ("wavScore", wavScore);
+    values->setProperty ("voice", voice);
+    values->setProperty ("grid", grid);
+    values->setProperty ("editMode", editMode);
 
     if (AtomicTextFile::replace (Settings::resolve (configPath), juce::JSON::toString (juce::var (values), false)))
         return true;

@@ -28,6 +28,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     tempoEditor.onChange = [this] {
         saveScore();
         metadata.tempoChanges = tempoEditor.getTempoChanges();
+        refreshWavFreshness();
         repaint();
     };
     addAndMakeVisible (tempoEditor);
@@ -35,6 +36,12 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     timeSignatureEditor.onChange = [this] {
         saveScore();
         metadata.timeSignatureChanges = timeSignatureEditor.getTimeSignatureChanges();
+
+        // Positions typed from now on are read in the new meter.
+        if (trackMonitor != nullptr)
+            trackMonitor->barsController->barTable = buildBarTable (metadata.ticksPerBeat, metadata.timeSignatureChanges);
+
+        refreshWavFreshness();
         repaint();
     };
     addAndMakeVisible (timeSignatureEditor);
@@ -54,10 +61,18 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     voiceListLookAndFeel = std::make_shared<VoiceListLookAndFeel>();
     voiceBox.addItem (VoiceListLookAndFeel::textOf (VoiceListLookAndFeel::femaleId), VoiceListLookAndFeel::femaleId);
     voiceBox.addItem (VoiceListLookAndFeel::textOf (VoiceListLookAndFeel::maleId), VoiceListLookAndFeel::maleId);
-    voiceBox.setSelectedId (VoiceListLookAndFeel::maleId, juce::sendNotificationAsync);
+    voiceBox.setSelectedId (VoiceListLookAndFeel::maleId, juce::dontSendNotification);
     voiceBox.setLookAndFeel (voiceListLookAndFeel.get());
-    voiceBox.onChange = [this] { voice = VoiceListLookAndFeel::modelOf (voiceBox.getSelectedId()); };
     addAndMakeVisible (voiceBox);
+
+    choices = std::make_unique<UserChoices> (config, voiceBox, gridController, modeController);
+    choices->onVoiceChanged = [this] (const juce::String& model) {
+        voice = model;
+
+        if (wavHandler != nullptr)
+            refreshWavFreshness();
+    };
+    choices->announceVoice();
 
     connectGeneration();
 
@@ -70,6 +85,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     };
     addAndMakeVisible (openFolderButton);
 
+    lyricsEditor.setTextToShowWhenEmpty (juce::String (juce::CharPointer_UTF8 ("在這裡輸入歌詞，每個字唱一個音符")), juce::Colours::grey);
     lyricsEditor.setMultiLine (true, true);
     lyricsEditor.setReturnKeyStartsNewLine (true);
     lyricsEditor.setText (config.lyrics, false);
@@ -87,11 +103,23 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     midiRegion->restoreFromSettings();
 
     midiRegion->onNotesChanged = [this] {
+        growToHoldTheNotes();
         saveScore();
+        refreshWavFreshness();
         repaint();
     };
+    midiRegion->onDropStarting = [this] {
+        // A render must never land under another song's name or against another score.
+        if (wavHandler->isGenerating())
+            cancelGeneration();
+    };
+    midiRegion->onNeedSong = [this] {
+        newSong();
+        return metadata.ticksPerBeat > 0;
+    };
 
-    wavHandler->loadWavFile (config.wavFile);
+    wavHandler->loadWavFile (config.wavFile, config.wavScore);
+    refreshWavFreshness();
 
     wavPlayer.onStop = [this] {
         midiRegion->setPlayPosition (0);
@@ -162,6 +190,10 @@ void MainView::connectGeneration()
         });
     };
     wavHandler->onJobCreated = [this] (const juce::String&) { repaint(); };
+    wavHandler->onOutOfDateChanged = [this] {
+        midiRegion->timeLine->audioOutOfDate = wavHandler->isOutOfDate();
+        midiRegion->timeLine->repaint();
+    };
     addAndMakeVisible (*wavHandler);
 
     progressBar = std::make_unique<juce::ProgressBar> (progress.shown);
@@ -207,7 +239,9 @@ void MainView::connectConversion()
         metadata.timeSignatureChanges = request.metadata.timeSignatureChanges;
         state.set (StateController::loaded);
         config.midiFile = midiConverter.midiFile == juce::File() ? config.midiFile : midiConverter.midiFile.getFullPathName();
-        midiRegion->showScore (length, request.instruments.isEmpty() ? juce::Array<vocalNote>() : request.instruments.getReference (0).notes);
+        const auto notes = request.instruments.isEmpty() ? juce::Array<vocalNote>() : request.instruments.getReference (0).notes;
+        midiRegion->showScore (length, notes);
+        midiRegion->centreKeysOn (notes);
     };
 }
 
@@ -270,6 +304,73 @@ createVocalRequest MainView::buildRequest (bool allNotes)
     return request;
 }
 
+void MainView::cancelGeneration()
+{
+    wavHandler->cancel();
+    leaveBusyState();
+    generateButton->showGenerateFace();
+    updateGenerateEnabled();
+}
+
+void MainView::refreshWavFreshness()
+{
+    // The request generate would send now, without the re-assignment of words (and its
+    // change message) that building it does.
+    auto request = buildRequest (true);
+    auto& notes = request.instruments.getReference (0).notes;
+    notes.removeIf ([] (const vocalNote& note) { return note.word.isEmpty(); });
+    wavHandler->setCurrentScore (WavHandler::digestOf (request));
+}
+
+void MainView::newSong()
+{
+    if (state.get() == StateController::converting)
+        return;
+
+    metadata = vocalMetadata {};
+    metadata.ticksPerBeat = 480;
+    metadata.numberOfBars = 16;
+    metadata.tempoChanges = { tempoChange { 0, kDefaultTempo } };
+    metadata.timeSignatureChanges = { timeSignatureChange { 0, kDefaultNumerator, kDefaultDenominator } };
+    tempoEditor.setTempoChanges (metadata.ticksPerBeat, metadata.tempoChanges);
+    timeSignatureEditor.setTimeSignatureChanges (metadata.timeSignatureChanges);
+    config.midiFile = {};
+    state.set (StateController::loaded);
+
+    midiRegion->notePanel->setNotes ({});
+    midiRegion->showScore (endOfBars (metadata.ticksPerBeat, metadata.timeSignatureChanges, metadata.numberOfBars), {});
+    saveScore();
+    repaint();
+}
+
+void MainView::growToHoldTheNotes()
+{
+    if (metadata.ticksPerBeat <= 0)
+        return;
+
+    int lastEnd = 0;
+
+    for (const auto& note : midiRegion->notePanel->noteBox.notes)
+        lastEnd = juce::jmax (lastEnd, note->end);
+
+    if (const auto bars = barsReaching (metadata.ticksPerBeat, metadata.timeSignatureChanges, lastEnd); bars > metadata.numberOfBars)
+    {
+        metadata.numberOfBars = bars;
+        midiRegion->setScoreEnd();
+    }
+}
+
+bool MainView::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress ('n', juce::ModifierKeys::ctrlModifier, 0))
+    {
+        newSong();
+        return true;
+    }
+
+    return false;
+}
+
 void MainView::saveScore()
 {
     const auto request = buildRequest (true);
@@ -297,13 +398,16 @@ void MainView::timerCallback() { config.save(); }
 void MainView::resized()
 {
     const auto W = getWidth(), H = getHeight();
-    const auto T = H - juce::jmin (H, 480);
+    // The roll's top stays where the minimum window puts it; a taller window's room goes
+    // to the keyboard and the roll.
+    const auto T = juce::jmin (H, minimumHeightForLayout) - juce::jmin (H, 480);
+    const auto rollHeight = juce::jmax (450, H - T - 30);
 
     lyricsEditor.setBounds (20, 30, 250, 210);
     voiceBox.setBounds (300, 30, 220, 30);
     openFolderButton.setBounds (W - juce::jmin (W, 70) - 50, 130, 100, 40);
     zoomSlider.setBounds (250, 270, 450, 30);
-    keyboard.setBounds (20, T, 50, 450);
+    keyboard.setBounds (20, T, 50, rollHeight);
 
     const auto K = keyboard.getRight();
     const auto R = juce::jmax (0, W - K) - 20;
@@ -311,7 +415,7 @@ void MainView::resized()
     const auto X = K + R - S;
     const auto Y = T - 32;
 
-    midiRegion->setBounds (K, T, R, 450);
+    midiRegion->setBounds (K, T, R, rollHeight);
     wavPlayer.setBounds (40, T - 28, 105, 15);
     volumeEditor->setBounds (160, T - 48, 180, 40);
     progressBar->setBounds (X, Y, S, 25);
@@ -341,6 +445,16 @@ void MainView::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xff68635f));
     g.drawText ("v" + versionString, juce::Rectangle<int> (300, 65, 60, 30), juce::Justification::centredLeft, true);
+
+    // Notes without a word are left out of the vocal: say so.
+    const auto& notes = midiRegion->notePanel->noteBox.notes;
+    const auto unsung = (int) std::count_if (notes.begin(), notes.end(), [] (const auto& note) { return note->word.isEmpty(); });
+
+    if (unsung > 0 && ! notes.empty())
+    {
+        g.setColour (juce::Colour (0xffff0000));
+        g.drawText (juce::String (unsung) + juce::String (juce::CharPointer_UTF8 (" 個音符沒有歌詞，不會被唱出")), juce::Rectangle<int> (W - juce::jmin (W, 340), 90, 320, 30), juce::Justification::centredRight, true);
+    }
 
     if (containsInvalidLyricsChar (lyrics))
     {

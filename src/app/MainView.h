@@ -15,6 +15,7 @@
 #include "roll/MidiRegion.h"
 #include "roll/ModeController.h"
 #include "SharedProgress.h"
+#include "UserChoices.h"
 #include "style/VoiceListLookAndFeel.h"
 #include "track/TempoEditor.h"
 #include "track/TimeSignatureEditor.h"
@@ -33,6 +34,8 @@ class MainView : public juce::Component
 public:
     static constexpr int initialWidth = 1000;
     static constexpr int initialHeight = 780;
+    // The height the layout is drawn for; a taller view gives the rest to the roll.
+    static constexpr int minimumHeightForLayout = 800;
 
     // Message boxes go through `notifier`, so tests see what would be shown.
     explicit MainView (ClosableMessageBoxFunction notifier = AsyncMessageBox::showClosable);
@@ -48,6 +51,12 @@ public:
     void saveScore();
     createVocalRequest buildRequest (bool allNotes);
     void leaveBusyState();
+
+    // Ctrl+N, and the first note drawn on an empty roll: a new song of 16 bars of 4/4 at
+    // 120 bpm, 480 ticks a beat, without notes.
+    void newSong();
+
+    bool keyPressed (const juce::KeyPress& key) override;
 
     vocalMetadata metadata;
     juce::String voice;
@@ -78,6 +87,8 @@ public:
     std::unique_ptr<DeviceSelector> deviceSelector;
     std::shared_ptr<VoiceListLookAndFeel> voiceListLookAndFeel;
     juce::ComboBox voiceBox;
+    std::unique_ptr<UserChoices> choices;
+    juce::TooltipWindow tooltips { this, 600 };
     juce::TextButton openFolderButton;
     juce::String versionString;
 
@@ -89,6 +100,16 @@ private:
     void connectScorePanels();
     void connectGeneration();
     void connectConversion();
+
+    // The score grows by whole bars to hold its last note.
+    void growToHoldTheNotes();
+
+    // Tells the generation driver the score as it now stands, so a WAV rendered from
+    // another one is marked out of date.
+    void refreshWavFreshness();
+
+    // Ends a generation under way as Cancel does.
+    void cancelGeneration();
 
     ClosableMessageBoxFunction notify;
 

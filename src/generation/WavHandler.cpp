@@ -1,6 +1,7 @@
 #include "WavHandler.h"
 
 #include "model/Diagnostics.h"
+#include "model/ScoreJson.h"
 
 WavHandler::WavHandler (Settings& s, WavPlayer& p, std::atomic<double>& sharedProgress)
     : CreateVocalApi (s)
@@ -70,6 +71,7 @@ void WavHandler::whenFree (juce::Thread& worker, std::function<void()> action)
 void WavHandler::startCreateWorker (const createVocalRequest& newRequest)
 {
     request = newRequest;
+    requestedScore = digestOf (newRequest);
     uid.clear();
     progressValue.store (progressAfterStart);
     Diagnostics::write ("[WavHandler] start create vocal thread");
@@ -214,13 +216,35 @@ void WavHandler::downloadFinished (const RequestFrame::Download& outcome)
     Diagnostics::write ("hadError: 0");
 
     generating = false;
-    loadWavFile (downloadTarget.getFullPathName());
+    loadWavFile (downloadTarget.getFullPathName(), requestedScore);
 
     if (wavReady && wavPath == downloadTarget.getFullPathName())
+    {
         settings.wavFile = wavPath;
+        settings.wavScore = requestedScore;
+    }
 }
 
-void WavHandler::loadWavFile (const juce::String& path)
+juce::String WavHandler::digestOf (const createVocalRequest& request)
+{
+    return juce::String::toHexString (vocalRequestToJsonText (request).hashCode64());
+}
+
+void WavHandler::setCurrentScore (const juce::String& digest)
+{
+    const auto was = isOutOfDate();
+    currentScore = digest;
+
+    if (isOutOfDate() != was)
+    {
+        repaint();
+
+        if (onOutOfDateChanged)
+            onOutOfDateChanged();
+    }
+}
+
+void WavHandler::loadWavFile (const juce::String& path, const juce::String& renderedFrom)
 {
     if (path.isEmpty())
         return;
@@ -258,6 +282,7 @@ void WavHandler::loadWavFile (const juce::String& path)
     player.setReader (reader.release());
 
     wavPath = file.getFullPathName();
+    loadedScore = renderedFrom;
     showLoadedWav();
     sendChangeMessage();
 }
@@ -276,8 +301,11 @@ void WavHandler::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::black);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
-    g.setColour (juce::Colours::orange);
-    g.drawText ("Drag to Export", getLocalBounds(), juce::Justification::centred, true);
+
+    // A WAV that no longer matches the score is still there to drag, marked as such.
+    const auto outOfDate = isOutOfDate();
+    g.setColour (outOfDate ? juce::Colours::orange.withMultipliedAlpha (0.5f) : juce::Colours::orange);
+    g.drawText (outOfDate ? "Drag to Export (out of date)" : "Drag to Export", getLocalBounds(), juce::Justification::centred, true);
 }
 
 void WavHandler::mouseEnter (const juce::MouseEvent&)

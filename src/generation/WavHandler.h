@@ -41,14 +41,27 @@ public:
     // drops every answer still on its way. The WAV loaded before stays loaded.
     void cancel();
 
-    // Loads a WAV into the player. On success it becomes the WAV shown and dragged out.
-    void loadWavFile (const juce::String& path);
+    // Loads a WAV into the player. On success it becomes the WAV shown and dragged out;
+    // `renderedFrom` is the digest of the score it was rendered from, when known.
+    void loadWavFile (const juce::String& path, const juce::String& renderedFrom = {});
+
+    // The digest of a request, as setCurrentScore() takes it.
+    static juce::String digestOf (const createVocalRequest& request);
 
     // The result file for the current MIDI file: the smallest free number from 0 to 999.
     juce::File nextResultFile() const;
 
     // Shows "Drag to Export" and full progress when a WAV is loaded, nothing otherwise.
     void showLoadedWav();
+
+    // The score as it now stands (a digest of the request it would send): once it differs
+    // from the one the loaded WAV was rendered from, the WAV is out of date.
+    void setCurrentScore (const juce::String& digest);
+
+    bool isOutOfDate() const { return wavReady && loadedScore != currentScore; }
+
+    // The loaded WAV went out of date, or back.
+    std::function<void()> onOutOfDateChanged;
 
     // Download progress: bytes so far of the total (0 when unknown). Any thread.
     void progress (juce::int64 downloaded, juce::int64 total);
@@ -98,6 +111,9 @@ private:
     juce::File downloadTarget;
 
     bool generating = false;
+
+    // Digests: what the generation under way, the loaded WAV and the score now are.
+    juce::String requestedScore, loadedScore, currentScore;
 
     // Counts Generates and Cancels, so work queued for an earlier one is dropped.
     int runNumber = 0;

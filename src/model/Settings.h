@@ -25,6 +25,16 @@ struct Settings
     juce::String wavFile;
     juce::String lyrics;
 
+    // What the last WAV was rendered from (a digest of its request), so it is known to be
+    // out of date after a restart too; empty when not known.
+    juce::String wavScore;
+
+    // The user's choices, kept between runs: the voice model, the grid's item and the edit
+    // mode ("draw" or "select"); empty or 0 when never chosen.
+    juce::String voice;
+    int grid = 0;
+    juce::String editMode;
+
     // The score read from the score file at start; nothing changes it afterwards.
     midiConverterResult score;
 

@@ -132,3 +132,47 @@ juce::Array<BarTableRow> buildBarTable (int ticksPerBeat, const juce::Array<time
 
     return table;
 }
+
+namespace
+{
+juce::int64 ticksPerBarOf (int ticksPerBeat, const BarTableRow& row)
+{
+    return row.denominator > 0 ? (juce::int64) ticksPerBeat * 4 / row.denominator * row.numerator : 0;
+}
+
+// The last row of the table that starts at or before bar `bar`.
+const BarTableRow& rowOfBar (const juce::Array<BarTableRow>& table, juce::int64 bar)
+{
+    const auto* row = &table.getReference (0);
+
+    for (const auto& r : table)
+        if (r.barIndex <= bar)
+            row = &r;
+
+    return *row;
+}
+} // namespace
+
+int endOfBars (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes, int bars)
+{
+    const auto table = buildBarTable (ticksPerBeat, changes);
+    const auto& row = rowOfBar (table, bars);
+    return SaturatingInt::fromInt64 (row.tick + ((juce::int64) bars - row.barIndex) * ticksPerBarOf (ticksPerBeat, row));
+}
+
+int barsReaching (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes, int tick)
+{
+    const auto table = buildBarTable (ticksPerBeat, changes);
+    const auto* row = &table.getReference (0);
+
+    for (const auto& r : table)
+        if (r.tick <= tick)
+            row = &r;
+
+    const auto perBar = ticksPerBarOf (ticksPerBeat, *row);
+
+    if (perBar <= 0)
+        return juce::jmax (1, row->barIndex);
+
+    return juce::jmax (1, SaturatingInt::fromInt64 (row->barIndex + ((juce::int64) tick - row->tick + perBar - 1) / perBar));
+}

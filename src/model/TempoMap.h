@@ -42,3 +42,10 @@ int tickAtSeconds (const juce::Array<TempoMapEntry>& map, double seconds, int ti
 // Where each meter starts, in whole bars and ticks; a change in the middle of a bar
 // belongs to the bar it falls in.
 juce::Array<BarTableRow> buildBarTable (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes);
+
+// The tick where the first `bars` bars end under the meter list (bars of no length count
+// as nothing).
+int endOfBars (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes, int bars);
+
+// How many whole bars reach at least to `tick`; at least 1.
+int barsReaching (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes, int tick);

@@ -26,6 +26,7 @@ MidiRegion::MidiRegion (StateController& st, Keyboard& k, WavPlayer& p, vocalMet
             onNotesChanged();
     };
     notePanel->onClickAt = [this] (double x) { setPlayPositionAtX (x); };
+    notePanel->onEmptyScore = [this] { return onNeedSong != nullptr && onNeedSong(); };
     k.addChangeListener (notePanel.get());
     addAndMakeVisible (*notePanel);
 
@@ -104,8 +105,8 @@ void MidiRegion::showScore (int total, const juce::Array<vocalNote>& notes)
     if (! notes.isEmpty())
         notePanel->setNotes (notes);
 
-    horizontalBar.setRangeLimits (0.0, juce::jmax (total, 0));
-    setVisibleRange (0.0, juce::jmax (getWidth() / zoom.getValue(), 0.0));
+    horizontalBar.setRangeLimits (0.0, scrollEnd());
+    setVisibleRange (0.0, juce::jmax (getWidth() / pixelsPerTick, 0.0));
     afterScroll();
     notePanel->setVisible (true);
 
@@ -117,9 +118,50 @@ void MidiRegion::showScore (int total, const juce::Array<vocalNote>& notes)
     startTimer (33);
 }
 
+double MidiRegion::pixelsPerTickOf (double zoomValue) const
+{
+    return score.ticksPerBeat > 0 ? zoomValue * 480.0 / score.ticksPerBeat : zoomValue;
+}
+
+double MidiRegion::scrollEnd() const
+{
+    auto end = (double) juce::jmax (totalTicks, 0);
+
+    if (score.ticksPerBeat > 0 && score.numberOfBars > 0)
+        end = juce::jmax (end, (double) endOfBars (score.ticksPerBeat, score.timeSignatureChanges, score.numberOfBars + 1));
+
+    return end;
+}
+
+void MidiRegion::setScoreEnd()
+{
+    horizontalBar.setRangeLimits (0.0, scrollEnd());
+    const auto length = visibleEnd - visibleStart;
+    const auto start = juce::jlimit (0.0, juce::jmax (scrollEnd() - length, 0.0), visibleStart);
+    setVisibleRange (start, start + length);
+    afterScroll();
+}
+
+void MidiRegion::centreKeysOn (const juce::Array<vocalNote>& notes)
+{
+    if (notes.isEmpty())
+        return;
+
+    auto lowest = 127, highest = 0;
+
+    for (const auto& note : notes)
+    {
+        lowest = juce::jmin (lowest, note.pitch);
+        highest = juce::jmax (highest, note.pitch);
+    }
+
+    const auto rows = juce::jmax (1, (int) (keyboard.getHeight() / (keyboard.getKeyWidth() * 7.0f / 12.0f)));
+    keyboard.setLowestVisibleKey (juce::jlimit (0, 127, (lowest + highest) / 2 - rows / 2));
+}
+
 void MidiRegion::applyZoom()
 {
-    const auto z = zoom.getValue();
+    const auto z = pixelsPerTickOf (zoom.getValue());
 
     for (auto* panel : std::initializer_list<Bars*> { this, rollPanel.get(), notePanel.get(), timeLine.get(), notePanel->selectedArea.get() })
         panel->pixelsPerTick = z;
@@ -139,18 +181,27 @@ void MidiRegion::applyZoom()
     timeLine->repaint();
 }
 
-void MidiRegion::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+void MidiRegion::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    // Shift turns the wheel to time, as in every editor.
+    const auto deltaX = e.mods.isShiftDown() && wheel.deltaX == 0.0f ? wheel.deltaY : wheel.deltaX;
+    const auto deltaY = e.mods.isShiftDown() ? 0.0f : wheel.deltaY;
+
+    // A wheel notch (a delta of about 0.2 here) moves the keys three or four rows; a
+    // trackpad's small deltas add up to rows.
+    pendingRows += deltaY * rowsPerWheelDelta;
+    const auto rows = (int) pendingRows;
+    pendingRows -= (float) rows;
     const auto lowest = keyboard.getLowestVisibleKey();
-    const auto moved = juce::jlimit (0, 127, lowest - (int) (keyboard.getKeyWidth() * wheel.deltaY * -4.0f));
+    const auto moved = juce::jlimit (0, 127, lowest + rows);
 
     if (moved != lowest)
         keyboard.setLowestVisibleKey (moved);
 
-    if (! player.transportSource.isPlaying())
+    if (! player.transportSource.isPlaying() && deltaX != 0.0f)
     {
         const auto length = visibleEnd - visibleStart;
-        const auto start = juce::jlimit (0.0, juce::jmax (totalTicks - length, 0.0), visibleStart - wheel.deltaX * length / 5.0);
+        const auto start = juce::jlimit (0.0, juce::jmax (scrollEnd() - length, 0.0), visibleStart - deltaX * length / 5.0);
         setVisibleRange (start, start + length);
         afterScroll();
         sendChangeMessage();
@@ -180,8 +231,8 @@ void MidiRegion::centreOn (int tick)
 
     if (start < 0.0)
         start = 0.0;
-    else if (totalTicks - length < start)
-        start = totalTicks - length;
+    else if (scrollEnd() - length < start)
+        start = juce::jmax (0.0, scrollEnd() - length);
 
     setVisibleRange (start, start + length);
     afterScroll();
@@ -220,6 +271,9 @@ void MidiRegion::filesDropped (const juce::StringArray& files, int, int)
         Diagnostics::write ("midi is loading, stop");
         return;
     }
+
+    if (onDropStarting)
+        onDropStarting();
 
     state.set (StateController::converting);
     notePanel->setVisible (false);

@@ -26,12 +26,22 @@ class MidiRegion : public BasePanel
 public:
     static constexpr juce::uint32 playheadColour = 0xd9ffffff;
 
+    // Rows the keys move per unit of wheel delta: 3.5 for a notch (a delta of 0.2).
+    static constexpr float rowsPerWheelDelta = 17.5f;
+
     MidiRegion (StateController& state, Keyboard& keyboard, WavPlayer& player, vocalMetadata& score, MidiConverter& converter, juce::Slider& zoom, Settings& settings, juce::TextEditor& lyrics, ModeController& mode, GridController& grid, TempoEditor& tempoEditor);
     ~MidiRegion() override;
 
     std::function<void()> onNotesChanged;
     std::function<void (int, const BarsData&)> onPlayPosition;
     std::function<void (vocalMetadata)> onScoreChanged;
+
+    // A file is being dropped: called before its conversion starts.
+    std::function<void()> onDropStarting;
+
+    // Drawing on a roll with no score: the owner starts a new song, and answers whether
+    // there is one to draw on now.
+    std::function<bool()> onNeedSong;
 
     // A new score length and, when notes are given, a new note set; the view goes back to tick 0.
     void showScore (int total, const juce::Array<vocalNote>& notes);
@@ -41,6 +51,19 @@ public:
     void setPlayPositionAtX (double x);
     void centreOnPlayhead();
     bool canGenerate();
+
+    // The score's bars changed: the scroll range follows, the view stays where it is.
+    void setScoreEnd();
+
+    // Where scrolling ends: the end of the score's last bar and one bar more.
+    double scrollEnd() const;
+
+    // Pixels per tick for a zoom value, which is given at 480 ticks per beat: a beat is as
+    // wide in every file.
+    double pixelsPerTickOf (double zoomValue) const;
+
+    // Scrolls the keys so the notes' pitches are in the middle.
+    void centreKeysOn (const juce::Array<vocalNote>& notes);
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
@@ -78,6 +101,9 @@ private:
     TempoEditor& tempoEditor;
     juce::Slider& zoom;
     juce::TextEditor& lyrics;
+
+    // Wheel movement of the keys not yet a whole row.
+    float pendingRows = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiRegion)
 };

@@ -36,6 +36,9 @@ void ModeController::choose (int newMode)
 {
     mode.store (newMode);
     repaint();
+
+    if (onModeChanged)
+        onModeChanged (newMode);
 }
 
 void ModeController::resized()

@@ -22,11 +22,16 @@ public:
 
     std::atomic<int> mode { selectMode };
 
+    // Switches the mode as the buttons do.
+    void choose (int newMode);
+
+    // Called after each switch, with the new mode.
+    std::function<void (int)> onModeChanged;
+
     ModeDrawButton editorButton { "editor" };
     ModeDrawButton selectorButton { "selector" };
 
 private:
-    void choose (int newMode);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeController)
 };

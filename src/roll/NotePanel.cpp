@@ -131,6 +131,10 @@ void NotePanel::mouseUp (const juce::MouseEvent& e)
 {
     if (mode.mode.load() == ModeController::drawMode)
     {
+        // The first note drawn on an empty roll starts a song to draw it on.
+        if (score.ticksPerBeat <= 0 && ! (onEmptyScore && onEmptyScore()))
+            return;
+
         const auto pitch = YtoPitch (keyboard, e.position.y);
         const auto cell = gridCell (tickAtX (e.position.x), grid.division());
         createNote (cell.start, cell.end, pitch, {});

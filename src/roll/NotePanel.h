@@ -29,6 +29,9 @@ public:
     std::function<void()> onNotesChanged;
     std::function<void (double)> onClickAt;
 
+    // Drawing with no score to draw on: true when the owner made one.
+    std::function<bool()> onEmptyScore;
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;

@@ -21,7 +21,7 @@ void TimeLinePanel::paint (juce::Graphics& g)
     {
         if (const auto x = xAtTick (audioEndTick); x > 0.0)
         {
-            g.setColour (juce::Colour (audioColour));
+            g.setColour (juce::Colour (audioColour).withMultipliedAlpha (audioOutOfDate ? 0.4f : 1.0f));
             g.fillRect (0.0f, 0.0f, (float) x, (float) getHeight());
         }
     }

@@ -22,6 +22,8 @@ public:
 
     // Where the rendered audio ends; 0 when there is none.
     int audioEndTick = 0;
+    // The audio was rendered from another score than the one shown: its mark is dimmer.
+    bool audioOutOfDate = false;
 
     void paint (juce::Graphics& g) override;
     void mouseUp (const juce::MouseEvent& e) override;

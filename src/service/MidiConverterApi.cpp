@@ -37,7 +37,7 @@ void MidiConverterApi::run()
     if (midiData.isEmpty())
     {
         Diagnostics::write ("load midi memory block failed");
-        reportError ("failed to load midi");
+        reportError (juce::String (juce::CharPointer_UTF8 ("無法讀取這個 MIDI 檔案")));
         return;
     }
 

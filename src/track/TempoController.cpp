@@ -1,5 +1,7 @@
 #include "TempoController.h"
 
+#include "model/Diagnostics.h"
+
 TempoController::TempoController (TempoEditor& t)
     : InputLabel ("120")
     , tempoEditor (t)
@@ -15,7 +17,17 @@ void TempoController::setText (const juce::String& newText)
 
 void TempoController::commit()
 {
-    auto bpm = leadingInt (editor->getText());
+    // Only a whole number is a tempo: "abc", "1e2" or "-5" are refused as a bad meter is.
+    const auto entry = editor->getText().trim();
+
+    if (entry.isEmpty() || ! entry.containsOnly ("0123456789"))
+    {
+        Diagnostics::write ("invalid tempo: " + entry);
+        finishEditing();
+        return;
+    }
+
+    auto bpm = leadingInt (entry);
 
     if (bpm < minimumTempo + 1)
         bpm = minimumTempo;

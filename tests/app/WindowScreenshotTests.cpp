@@ -113,7 +113,13 @@ TEST_F (WindowScreenshots, EmptyRollAndALoadedScoreAndBusy)
         for (int x = 770; x < 845 && ! changed; ++x)
             changed = loaded.getPixelAt (x, y) != busy.getPixelAt (x, y);
     EXPECT_TRUE (changed);
-    EXPECT_NE (loaded.getPixelAt (90, 583), busy.getPixelAt (90, 583));
+
+    // In the roll (below the ruler, beside the keys), the notes turned their locked colour.
+    int recoloured = 0;
+    for (int y = 345; y < 760; ++y)
+        for (int x = 80; x < 980; ++x)
+            recoloured += loaded.getPixelAt (x, y) != busy.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (recoloured, 100);
 
     service.releaseStalls();
 }

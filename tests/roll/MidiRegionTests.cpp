@@ -81,8 +81,41 @@ TEST_F (MidiRegionTest, ANewScoreShowsTheStart)
     EXPECT_EQ (region.notePanel->noteBox.notes.size(), 1u);
     EXPECT_TRUE (region.notePanel->isVisible());
 
-    region.showScore (3840, {});
+    // The scroll range is the score's bars and one bar more: sixteen bars scroll, one
+    // bar (and its room) fits.
+    EXPECT_EQ (region.horizontalBar.getMaximumRangeLimit(), 17 * 1920.0);
+    score.numberOfBars = 1;
+    region.showScore (1800, {});
     EXPECT_FALSE (region.horizontalBar.isVisible()); // everything fits
+}
+
+// The last note of a song can always be scrolled to and seen whole.
+TEST_F (MidiRegionTest, TheScrollRangeReachesPastTheLastNote)
+{
+    score.numberOfBars = 4;
+    const auto notes = listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 7200, 7680, {}, 62 } });
+    region.showScore (7320, notes); // the converter's end: the last sixteenth of the last bar
+
+    for (int i = 0; i < 20; ++i)
+        wheel (-1.0f, 0.0f);
+
+    EXPECT_GE (region.visibleEnd, 7680.0 + 480.0);
+    const auto& last = *region.notePanel->noteBox.notes.back();
+    EXPECT_GE (last.getX(), 0);
+    EXPECT_LE (last.getRight(), region.notePanel->getWidth());
+}
+
+// A beat is as wide at 96 and at 960 ticks a beat as at 480: 96 pixels at the first zoom.
+TEST_F (MidiRegionTest, ABeatIsAsWideWhateverTheTicksPerBeat)
+{
+    for (const auto ticksPerBeat : { 96, 480, 960 })
+    {
+        score.ticksPerBeat = ticksPerBeat;
+        region.showScore (ticksPerBeat * 64, listOf<vocalNote> ({ { ticksPerBeat, 2 * ticksPerBeat, {}, 60 } }));
+        const auto& note = *region.notePanel->noteBox.notes.front();
+        EXPECT_NEAR (note.getWidth(), 96, 1) << ticksPerBeat;
+        EXPECT_NEAR (region.xAtTick (4 * ticksPerBeat), 4 * 96.0, 1.0) << ticksPerBeat;
+    }
 }
 
 TEST_F (MidiRegionTest, PanelsAreLaidOutInLayers)
@@ -94,26 +127,38 @@ TEST_F (MidiRegionTest, PanelsAreLaidOutInLayers)
     EXPECT_EQ (region.getIndexOfChildComponent (&region.playhead), region.getNumChildComponents() - 1);
 }
 
-TEST_F (MidiRegionTest, TheWheelMovesTheKeysByTenPitchesAStep)
+// A notch of a mouse wheel (a delta of 50/256 on Linux) moves the keys three or four rows;
+// with Shift, or sideways, the wheel scrolls time.
+TEST_F (MidiRegionTest, AWheelNotchMovesTheKeysAFewRowsAndShiftScrollsTime)
 {
+    constexpr float notch = 50.0f / 256.0f;
     ASSERT_EQ (keyboard.getLowestVisibleKey(), 48);
-    wheel (0.0f, 0.1f);
-    EXPECT_EQ (keyboard.getLowestVisibleKey(), 58);
-    wheel (0.0f, -0.2f);
-    EXPECT_EQ (keyboard.getLowestVisibleKey(), 38);
+    wheel (0.0f, notch);
+    EXPECT_GE (keyboard.getLowestVisibleKey(), 51);
+    EXPECT_LE (keyboard.getLowestVisibleKey(), 52);
+    wheel (0.0f, notch);
+    EXPECT_NEAR (keyboard.getLowestVisibleKey(), 55, 1); // two notches: six or seven rows
 
-    for (int i = 0; i < 30; ++i)
-        wheel (0.0f, -0.1f);
+    for (int i = 0; i < 60; ++i)
+        wheel (0.0f, -notch);
     EXPECT_EQ (keyboard.getLowestVisibleKey(), 0);
 
-    for (int i = 0; i < 30; ++i)
-        wheel (0.0f, 0.1f);
+    for (int i = 0; i < 60; ++i)
+        wheel (0.0f, notch);
     EXPECT_LE (keyboard.getLowestVisibleKey(), 127);
-    EXPECT_GT (keyboard.getLowestVisibleKey(), 38);
+    EXPECT_GT (keyboard.getLowestVisibleKey(), 90);
+
+    region.showScore (30720, {});
+    const auto keys = keyboard.getLowestVisibleKey();
+    juce::MouseWheelDetails details { 0.0f, -1.0f, false, false, false };
+    region.mouseWheelMove (mouseEventOn (region, { 500.0f, 200.0f }, { 500.0f, 200.0f }, juce::ModifierKeys::shiftModifier), details);
+    EXPECT_EQ (region.visibleStart, 1000.0);
+    EXPECT_EQ (keyboard.getLowestVisibleKey(), keys);
 }
 
 TEST_F (MidiRegionTest, TheWheelScrollsAFifthOfTheViewWithinTheScore)
 {
+    score.numberOfBars = 3; // with a bar of room: 7680 ticks, less than the 8000 given
     region.showScore (8000, {});
 
     wheel (-1.0f, 0.0f);
@@ -197,7 +242,7 @@ TEST_F (MidiRegionTest, UnreadableDropsStillEndInTheConvertersError)
         EXPECT_EQ (state.get(), StateController::converting);
         EXPECT_FALSE (region.notePanel->isVisible());
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! errors.isEmpty(); }, 5000)) << path;
-        EXPECT_EQ (errors[0], "failed to load midi");
+        EXPECT_EQ (errors[0], utf8 ("無法讀取這個 MIDI 檔案"));
         converter.stopThread (2000);
     }
 }

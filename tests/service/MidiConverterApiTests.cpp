@@ -1,4 +1,5 @@
 #include "service/MidiConverterApi.h"
+#include "support/Utf8.h"
 #include "support/FakeService.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryFolder.h"
@@ -148,7 +149,7 @@ TEST_F (MidiConverterApiTest, AnEmptyFileIsNotSent)
     converter.convert (empty);
 
     EXPECT_EQ (converter.outcomes, juce::StringArray ({ "error" }));
-    EXPECT_EQ (converter.lastText, "failed to load midi");
+    EXPECT_EQ (converter.lastText, utf8 ("無法讀取這個 MIDI 檔案"));
     EXPECT_EQ (service.requestCount(), 0u);
 }
 

@@ -45,19 +45,17 @@ TEST_F (EntryTest, LabelsStartWithTheirDefaults)
     EXPECT_FALSE (monitor.tempoController->editor->isVisible());
 }
 
-TEST_F (EntryTest, TempoEntriesAreClamped)
+TEST_F (EntryTest, TempoEntriesAreClampedAndTextThatIsNoNumberIsRefused)
 {
     const std::pair<const char*, int> cases[] = {
         { "0", 20 },
-        { "abc", 20 },
         { "20", 20 },
         { "21", 21 },
         { "300", 300 },
         { "301", 300 },
         { "99999", 300 },
-        { " 95bpm", 95 },
+        { " 95 ", 95 },
         { "99999999999999", 300 },
-        { "-99999999999999", 20 },
     };
 
     for (const auto& [typed, bpm] : cases)
@@ -66,6 +64,17 @@ TEST_F (EntryTest, TempoEntriesAreClamped)
         EXPECT_EQ (monitor.tempoController->text, juce::String (bpm)) << typed;
         EXPECT_FALSE (monitor.tempoController->editor->isVisible());
         EXPECT_EQ (tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, (double) bpm } })) << typed;
+    }
+
+    // Refused like a bad meter: the tempo stays as it was.
+    enter (*monitor.tempoController, "96");
+
+    for (const auto* typed : { "abc", "1e2", "-5", "95bpm", "" })
+    {
+        enter (*monitor.tempoController, typed);
+        EXPECT_EQ (monitor.tempoController->text, "96") << typed;
+        EXPECT_FALSE (monitor.tempoController->editor->isVisible());
+        EXPECT_EQ (tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 96.0 } })) << typed;
     }
 }
 

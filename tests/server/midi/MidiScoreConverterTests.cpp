@@ -221,11 +221,13 @@ TEST (MidiScoreConverter, MalformedFilesGiveWhatTheyHoldOrARefusal)
     fast.tempo (0, 1).on (0, 0, 60).off (480, 0, 60).end();
     EXPECT_TRUE (converted (midiFile (1, 480, { fast })).metadata.tempoChanges.isEmpty());
 
-    // Not MIDI, and MIDI without notes (drums only, or nothing).
+    // Not MIDI (a header without a single track cannot be read as a song either), and
+    // MIDI without notes (drums only, or an empty track).
     converted ("", Outcome::notMidi);
     converted ("RIFF....WAVEfmt ", Outcome::notMidi);
     converted (midiHeader (1, 1, 0) + good.chunk(), Outcome::notMidi);
-    converted (header, Outcome::noNotes);
+    converted (header, Outcome::notMidi);
+    converted (midiFile (1, 480, { MidiTrackBytes().end() }), Outcome::noNotes);
     MidiTrackBytes drums;
     drums.on (0, 9, 36).off (480, 9, 36).end();
     converted (midiFile (1, 480, { drums }), Outcome::noNotes);

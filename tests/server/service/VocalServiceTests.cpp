@@ -426,7 +426,8 @@ TEST_F (VocalServiceTest, MidiConversionAnswersAScoreOrItsError)
     expectErrorDocument (convert ("other", file), 400, 40003, "midiFile");
     expectErrorDocument (convert ("midiFile", file + std::string (2 * 1024 * 1024, '\0')), 413, 41302);
     expectErrorDocument (convert ("midiFile", "not a midi file"), 422, 42202);
-    expectErrorDocument (convert ("midiFile", midiHeader (1, 0, 480)), 422, 42203);
+    expectErrorDocument (convert ("midiFile", midiHeader (1, 0, 480)), 422, 42202);
+    expectErrorDocument (convert ("midiFile", midiFile (1, 480, { MidiTrackBytes().end() })), 422, 42203);
 }
 
 TEST_F (VocalServiceTest, AFullQueueRefusesNewJobs)
