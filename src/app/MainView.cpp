@@ -21,6 +21,15 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     setWantsKeyboardFocus (true);
 
     addAndMakeVisible (keyboard);
+
+    // The icon buttons say what they do when the pointer rests on them.
+    const auto tip = [] (juce::SettableTooltipClient& control, const char* text) { control.setTooltip (juce::String (juce::CharPointer_UTF8 (text))); };
+    tip (wavPlayer.playOrPause, "播放／暫停");
+    tip (wavPlayer.stop, "停止");
+    tip (wavPlayer.redo, "從頭播放");
+    tip (modeController.editorButton, "畫音符");
+    tip (modeController.selectorButton, "選取音符");
+
     addAndMakeVisible (modeController);
     addAndMakeVisible (gridController);
     addAndMakeVisible (wavPlayer);
@@ -56,6 +65,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     volumeEditor = std::make_unique<VolumeEditor> (1.0f);
     volumeEditor->setSize (180, 40);
     volumeEditor->onVolumeChange = [this] (float volume) { wavPlayer.transportSource.setGain (volume); };
+    volumeEditor->slider.setTooltip (juce::String (juce::CharPointer_UTF8 ("音量")));
     addAndMakeVisible (*volumeEditor);
 
     voiceListLookAndFeel = std::make_shared<VoiceListLookAndFeel>();
@@ -93,6 +103,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
         midiRegion->notePanel->noteBox.update();
         updateGenerateEnabled();
         config.lyrics = lyricsEditor.getText();
+        refreshWavFreshness();
         repaint();
     };
     addAndMakeVisible (lyricsEditor);

@@ -43,6 +43,7 @@ void WavHandler::generate (const createVocalRequest& newRequest)
     progressValue.store (0.0);
     wavReady = false;
     repaint();
+    tellIfMarkChanged();
 
     // The worker reads its request while it runs: a new one waits until it is free.
     if (isThreadRunning())
@@ -232,16 +233,20 @@ juce::String WavHandler::digestOf (const createVocalRequest& request)
 
 void WavHandler::setCurrentScore (const juce::String& digest)
 {
-    const auto was = isOutOfDate();
     currentScore = digest;
+    tellIfMarkChanged();
+}
 
-    if (isOutOfDate() != was)
-    {
-        repaint();
+void WavHandler::tellIfMarkChanged()
+{
+    if (isOutOfDate() == markShown)
+        return;
 
-        if (onOutOfDateChanged)
-            onOutOfDateChanged();
-    }
+    markShown = isOutOfDate();
+    repaint();
+
+    if (onOutOfDateChanged)
+        onOutOfDateChanged();
 }
 
 void WavHandler::loadWavFile (const juce::String& path, const juce::String& renderedFrom)
@@ -292,6 +297,7 @@ void WavHandler::showLoadedWav()
     wavReady = wavPath.isNotEmpty() && player.readerSource != nullptr;
     progressValue.store (wavReady ? 1.0 : 0.0);
     repaint();
+    tellIfMarkChanged();
 }
 
 void WavHandler::paint (juce::Graphics& g)

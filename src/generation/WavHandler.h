@@ -93,6 +93,8 @@ public:
     WavDownload download;
 
 private:
+    // Tells onOutOfDateChanged when the mark is no longer the one last shown.
+    void tellIfMarkChanged();
     void startCreateWorker (const createVocalRequest& newRequest);
     void polled (const std::optional<vocalResult>& job);
     void startDownload (const vocalResult& job);
@@ -114,6 +116,7 @@ private:
 
     // Digests: what the generation under way, the loaded WAV and the score now are.
     juce::String requestedScore, loadedScore, currentScore;
+    bool markShown = false;
 
     // Counts Generates and Cancels, so work queued for an earlier one is dropped.
     int runNumber = 0;

@@ -4,6 +4,7 @@
 #include "support/Capture.h"
 #include "support/FakeService.h"
 #include "support/MessagePump.h"
+#include "support/MouseEvents.h"
 #include "support/ScopedHome.h"
 #include "support/ScoreComparisons.h"
 #include "support/TestWav.h"
@@ -456,4 +457,380 @@ TEST_F (MainViewTest, SettingsMessagesGoThroughTheSameNotifier)
     ASSERT_FALSE (shown.empty());
     EXPECT_EQ (shown[0].title, "Error");
     EXPECT_EQ (shown[0].message, "Failed to load config");
+}
+
+namespace
+{
+struct SongTest : public MainViewTest
+{
+    SongTest()
+    {
+        service.answer ("POST", "/music/api/plugin/v1/vocal", { 201, R"({"uid": "j1", "status": "pending"})" });
+        service.answer ("GET", "/files/j1.wav", { 200, std::string ((const char*) wav.getData(), wav.getSize()), "audio/wav" });
+        service.answer ("GET", "/music/api/plugin/v1/vocal/j1", { 200, R"({"uid": "j1", "status": "completed", "path": ")" + service.url().toStdString() + "/files/j1.wav\"}" });
+    }
+
+    // Clicks the generate button and waits for the WAV it brings.
+    void generate (MainView& view)
+    {
+        view.generateButton->generateButton->triggerClick();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.midiRegion->notePanel->noteBox.busy; }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.midiRegion->notePanel->noteBox.busy || ! shown.empty(); }, 20000));
+        ASSERT_TRUE (shown.empty()) << shown[0].message;
+        ASSERT_TRUE (view.wavHandler->wavReady);
+    }
+
+    // Types into one of the track fields and presses Return.
+    static void enter (InputLabel& label, const juce::String& typed)
+    {
+        label.editor->setVisible (true);
+        label.editor->setText (typed, false);
+        label.editor->onReturnKey();
+        pumpMessagesFor (20);
+    }
+
+    // A press and release in draw mode on the roll, at a tick and a pitch.
+    static void drawAt (MainView& view, int tick, int pitch)
+    {
+        view.modeController.editorButton.triggerClick();
+        pumpMessagesFor (20);
+        auto& panel = *view.midiRegion->notePanel;
+        const auto row = rowOfPitch (view.keyboard, pitch);
+        const juce::Point<float> at ((float) panel.xAtTick (tick) + 2.0f, row.getStart() + row.getLength() / 2);
+        panel.mouseDown (mouseEventOn (panel, at));
+        panel.mouseUp (mouseEventOn (panel, at));
+        pumpMessagesFor (20);
+    }
+
+    static bool redUnderTheCounts (const juce::Image& image)
+    {
+        for (int y = 92; y < 118; ++y)
+            for (int x = image.getWidth() - 340; x < image.getWidth() - 20; ++x)
+                if (image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() < 60)
+                    return true;
+        return false;
+    }
+
+    const juce::MemoryBlock wav = TestWav::sine (1.0);
+};
+} // namespace
+
+TEST_F (SongTest, DrawingOnTheEmptyRollStartsASongThatGenerates)
+{
+    auto view = open();
+    ASSERT_EQ (view->state.get(), StateController::empty);
+
+    drawAt (*view, 960, 67);
+
+    EXPECT_EQ (view->state.get(), StateController::loaded);
+    EXPECT_EQ (view->metadata.ticksPerBeat, 480);
+    EXPECT_EQ (view->metadata.numberOfBars, 16);
+    EXPECT_EQ (view->tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 120.0 } }));
+    EXPECT_EQ (view->timeSignatureEditor.getTimeSignatureChanges(), listOf<timeSignatureChange> ({ { 0, 4, 4 } }));
+    ASSERT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 1u);
+    const auto& note = *view->midiRegion->notePanel->noteBox.notes[0];
+    EXPECT_EQ (note.pitch, 67);
+    EXPECT_EQ (note.start, 960);
+    EXPECT_EQ (note.end, 1440);
+    EXPECT_TRUE (note.isVisible());
+
+    midiConverterResult saved;
+    ASSERT_TRUE (jsonToMidiConverterResult (home.file (".quillo/midi.json").loadFileAsString(), saved));
+    EXPECT_EQ (saved.metadata.ticksPerBeat, 480);
+    EXPECT_EQ (saved.metadata.numberOfBars, 16);
+    ASSERT_EQ (saved.instruments[0].notes.size(), 1);
+    EXPECT_EQ (saved.instruments[0].notes[0].pitch, 67);
+
+    // The service takes it: the request carries a real header.
+    type (*view, utf8 ("啊"));
+    ASSERT_TRUE (view->generateButton->generateButton->isEnabled());
+    generate (*view);
+    const auto sent = juce::JSON::parse (juce::String (service.requests()[1].body));
+    EXPECT_EQ ((int) sent["metadata"]["ticksPerBeat"], 480);
+    EXPECT_EQ (sent["instruments"][0]["notes"].size(), 1);
+}
+
+TEST_F (SongTest, CtrlNStartsAnEmptySongWithoutAsking)
+{
+    home.file (".quillo").createDirectory();
+    home.file (".quillo/midi.json").replaceWithText (convertedScore);
+    auto view = open();
+    view->config.midiFile = "/home/someone/song.mid";
+    ASSERT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 3u);
+    ASSERT_EQ (view->metadata.numberOfBars, 4);
+
+    EXPECT_TRUE (view->keyPressed (juce::KeyPress ('n', juce::ModifierKeys::ctrlModifier, 0)));
+    pumpMessagesFor (50);
+
+    EXPECT_TRUE (shown.empty());
+    EXPECT_TRUE (view->midiRegion->notePanel->noteBox.notes.empty());
+    EXPECT_EQ (view->metadata.numberOfBars, 16);
+    EXPECT_EQ (view->metadata.ticksPerBeat, 480);
+    EXPECT_EQ (view->state.get(), StateController::loaded);
+    EXPECT_TRUE (view->config.midiFile.isEmpty());
+
+    midiConverterResult saved;
+    ASSERT_TRUE (jsonToMidiConverterResult (home.file (".quillo/midi.json").loadFileAsString(), saved));
+    EXPECT_EQ (saved.metadata.numberOfBars, 16);
+    EXPECT_TRUE (saved.instruments.isEmpty() || saved.instruments[0].notes.isEmpty());
+
+    // A plain N is a key like any other.
+    EXPECT_FALSE (view->keyPressed (juce::KeyPress ('n')));
+}
+
+TEST_F (SongTest, TheScoreGrowsByWholeBarsToHoldANoteDrawnOrStretchedPastItsEnd)
+{
+    auto view = open();
+    view->newSong();
+    const auto bar = 1920;
+
+    // The room past the last bar can be drawn on.
+    drawAt (*view, 16 * bar + 100, 60);
+    EXPECT_EQ (view->metadata.numberOfBars, 17);
+
+    // A note stretched into the bar after: one more bar, saved with the score.
+    auto& note = *view->midiRegion->notePanel->noteBox.notes[0];
+    note.end = 18 * bar + 10;
+    view->midiRegion->notePanel->noteBox.update();
+    pumpMessagesFor (20);
+    EXPECT_EQ (view->metadata.numberOfBars, 19);
+
+    midiConverterResult saved;
+    ASSERT_TRUE (jsonToMidiConverterResult (home.file (".quillo/midi.json").loadFileAsString(), saved));
+    EXPECT_EQ (saved.metadata.numberOfBars, 19);
+
+    // The scroll range follows: the end of the new last bar can be scrolled to.
+    EXPECT_GE (view->midiRegion->scrollEnd(), 19.0 * bar);
+    EXPECT_GE (view->midiRegion->horizontalBar.getMaximumRangeLimit(), 19.0 * bar);
+}
+
+TEST_F (SongTest, ATallerAndWiderWindowGivesItsRoomToTheRoll)
+{
+    auto view = open();
+
+    for (const auto& [W, H] : { std::pair { 1600, 1100 }, std::pair { 1920, 1053 } })
+    {
+        view->setSize (W, H);
+        const auto rollHeight = H - 320 - 30;
+
+        const std::pair<juce::Component*, juce::Rectangle<int>> expected[] = {
+            { &view->lyricsEditor, { 20, 30, 250, 210 } },
+            { &view->voiceBox, { 300, 30, 220, 30 } },
+            { &view->openFolderButton, { W - 120, 130, 100, 40 } },
+            { &view->keyboard, { 20, 320, 50, rollHeight } },
+            { view->midiRegion.get(), { 70, 320, W - 90, rollHeight } },
+            { &view->wavPlayer, { 40, 292, 105, 15 } },
+            { view->wavHandler.get(), { W - 140, 288, 120, 25 } },
+            { view->generateButton.get(), { W - 233, 288, 80, 30 } },
+            { view->trackMonitor.get(), { W - 623, 288, 160, 30 } },
+        };
+
+        for (const auto& [component, bounds] : expected)
+            EXPECT_EQ (component->getBounds(), bounds) << W << "x" << H << " " << component->getName() << " " << component->getBounds().toString();
+
+        // No empty band: the roll ends just above the file line.
+        EXPECT_EQ (view->midiRegion->getBottom(), H - 30);
+    }
+}
+
+TEST_F (SongTest, TheWavIsMarkedOutOfDateByEachKindOfChangeAndClearedByAGeneration)
+{
+    auto view = open();
+    view->newSong();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 480, 960, {}, 60 }, { 960, 1440, {}, 62 } }));
+    type (*view, utf8 ("你好"));
+    generate (*view);
+
+    const auto exportArea = [&] { return view->wavHandler->createComponentSnapshot (view->wavHandler->getLocalBounds()); };
+    const auto fresh = exportArea();
+    ASSERT_FALSE (view->wavHandler->isOutOfDate());
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> make, undo;
+    };
+
+    const Change changes[] = {
+        { "words", [&] { type (*view, utf8 ("你們")); }, [&] { type (*view, utf8 ("你好")); } },
+        { "tempo", [&] { enter (*view->trackMonitor->tempoController, "90"); }, [&] { enter (*view->trackMonitor->tempoController, "120"); } },
+        { "meter", [&] { enter (*view->trackMonitor->timeSignatureController, "3/4"); }, [&] { enter (*view->trackMonitor->timeSignatureController, "4/4"); } },
+        { "voice", [&] { view->voiceBox.setSelectedId (VoiceListLookAndFeel::femaleId, juce::sendNotificationSync); }, [&] { view->voiceBox.setSelectedId (VoiceListLookAndFeel::maleId, juce::sendNotificationSync); } },
+    };
+
+    for (const auto& change : changes)
+    {
+        change.make();
+        EXPECT_TRUE (view->wavHandler->isOutOfDate()) << change.name;
+        EXPECT_TRUE (view->midiRegion->timeLine->audioOutOfDate) << change.name;
+        EXPECT_NE (exportArea().getPixelAt (60, 12), fresh.getPixelAt (60, 12)) << change.name;
+
+        // Back as it was rendered: the WAV matches again.
+        change.undo();
+        EXPECT_FALSE (view->wavHandler->isOutOfDate()) << change.name;
+        EXPECT_FALSE (view->midiRegion->timeLine->audioOutOfDate) << change.name;
+    }
+
+    // A note drawn before the others moves every word along.
+    drawAt (*view, 0, 64);
+    ASSERT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 3u);
+    EXPECT_TRUE (view->wavHandler->isOutOfDate());
+
+    generate (*view);
+    EXPECT_FALSE (view->wavHandler->isOutOfDate());
+    EXPECT_FALSE (view->midiRegion->timeLine->audioOutOfDate);
+
+    // The mark survives a restart: the WAV is remembered with the score it was made from.
+    type (*view, utf8 ("你們好"));
+    view.reset();
+    view = open();
+    EXPECT_TRUE (view->wavHandler->wavReady);
+    EXPECT_TRUE (view->wavHandler->isOutOfDate());
+}
+
+TEST_F (SongTest, ADropDuringAGenerationCancelsItAndTheLateWavNeverLands)
+{
+    FakeService::Answer stalled;
+    stalled.stall = true;
+    service.answer ("POST", "/music/api/plugin/v1/vocal", stalled);
+    service.answer ("POST", "/music/api/plugin/v1/midi/convert", { 200, convertedScore });
+    auto view = open();
+    view->newSong();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 } }));
+    type (*view, utf8 ("你"));
+    const auto wavBefore = view->config.wavFile;
+
+    view->generateButton->generateButton->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return service.requestCount() == 2; }, 3000));
+
+    const auto midi = home.file ("next.mid");
+    midi.replaceWithText ("MThd");
+    view->midiRegion->filesDropped ({ midi.getFullPathName() }, 100, 100);
+
+    EXPECT_FALSE (view->wavHandler->isGenerating());
+    EXPECT_FALSE (view->midiRegion->notePanel->noteBox.busy);
+    EXPECT_FALSE (view->generateButton->cancelButton->isVisible());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->state.get() == StateController::loaded && view->midiRegion->notePanel->noteBox.notes.size() == 3; }));
+
+    service.releaseStalls();
+    pumpMessagesUntil ([&] { return ! view->wavHandler->isThreadRunning(); }, 15000);
+    pumpMessagesFor (200);
+
+    EXPECT_TRUE (shown.empty());
+    EXPECT_EQ (view->config.wavFile, wavBefore);
+    EXPECT_FALSE (view->wavHandler->wavReady);
+}
+
+TEST_F (SongTest, ADroppedSongMarksTheWavOfTheLastOneOutOfDate)
+{
+    service.answer ("POST", "/music/api/plugin/v1/midi/convert", { 200, convertedScore });
+    auto view = open();
+    view->newSong();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 67 } }));
+    type (*view, utf8 ("你"));
+    generate (*view);
+
+    const auto midi = home.file ("next.mid");
+    midi.replaceWithText ("MThd");
+    view->midiRegion->filesDropped ({ midi.getFullPathName() }, 100, 100);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->state.get() == StateController::loaded && view->midiRegion->notePanel->noteBox.notes.size() == 3; }));
+
+    EXPECT_TRUE (view->wavHandler->isOutOfDate());
+}
+
+TEST_F (SongTest, VoiceGridAndModeComeBackAfterARestart)
+{
+    {
+        auto view = open();
+        view->voiceBox.setSelectedId (VoiceListLookAndFeel::femaleId);
+        view->gridController.comboBox.setSelectedId (16);
+        view->modeController.editorButton.triggerClick();
+        pumpMessagesFor (50);
+        EXPECT_EQ (view->voice, VoiceListLookAndFeel::modelOf (VoiceListLookAndFeel::femaleId));
+    }
+
+    const auto stored = juce::JSON::parse (home.file (".quillo/config.json").loadFileAsString());
+    EXPECT_EQ (stored["voice"].toString(), VoiceListLookAndFeel::modelOf (VoiceListLookAndFeel::femaleId));
+    EXPECT_EQ ((int) stored["grid"], 16);
+    EXPECT_EQ (stored["editMode"].toString(), "draw");
+
+    auto view = open();
+    EXPECT_EQ (view->voiceBox.getSelectedId(), VoiceListLookAndFeel::femaleId);
+    EXPECT_EQ (view->voice, VoiceListLookAndFeel::modelOf (VoiceListLookAndFeel::femaleId));
+    EXPECT_EQ (view->gridController.comboBox.getSelectedId(), 16);
+    EXPECT_EQ (view->modeController.mode.load(), ModeController::drawMode);
+
+    // The request carries the voice chosen before the restart.
+    EXPECT_EQ (view->buildRequest (true).model, VoiceListLookAndFeel::modelOf (VoiceListLookAndFeel::femaleId));
+}
+
+TEST_F (SongTest, ASettingsFileWithoutTheChoicesReadsAsBefore)
+{
+    home.file (".quillo").createDirectory();
+    home.file (".quillo/config.json").replaceWithText (utf8 (R"({"lyrics": "歌"})"));
+
+    auto view = open();
+
+    EXPECT_TRUE (shown.empty());
+    EXPECT_EQ (view->voiceBox.getSelectedId(), VoiceListLookAndFeel::maleId);
+    EXPECT_EQ (view->gridController.comboBox.getSelectedId(), 4);
+    EXPECT_EQ (view->modeController.mode.load(), ModeController::selectMode);
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("歌"));
+}
+
+TEST_F (SongTest, PositionsTypedAfterAMeterChangeUseTheNewMeter)
+{
+    home.file (".quillo").createDirectory();
+    home.file (".quillo/midi.json").replaceWithText (convertedScore);
+    auto view = open();
+
+    enter (*view->trackMonitor->timeSignatureController, "3/4");
+    enter (*view->trackMonitor->barsController, "3:1:1");
+
+    // Two bars of three beats.
+    EXPECT_EQ (view->midiRegion->playheadTick, 2 * 3 * 480);
+    EXPECT_EQ (view->trackMonitor->barsController->text, "3:01:01");
+}
+
+TEST_F (SongTest, NotesWithoutAWordAreCountedInRedAndGenerationStaysOpen)
+{
+    auto view = open();
+    view->newSong();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 }, { 960, 1440, {}, 64 } }));
+
+    type (*view, utf8 ("天空"));
+    EXPECT_TRUE (redUnderTheCounts (paintOf (*view)));
+    EXPECT_TRUE (view->generateButton->generateButton->isEnabled());
+    EXPECT_EQ (view->buildRequest (false).instruments[0].notes.size(), 2);
+
+    type (*view, utf8 ("天空好"));
+    EXPECT_FALSE (redUnderTheCounts (paintOf (*view)));
+
+    // No notes at all is not a warning.
+    view->newSong();
+    EXPECT_FALSE (redUnderTheCounts (paintOf (*view)));
+}
+
+TEST_F (SongTest, IconButtonsHaveTooltipsAndTheEmptyLyricsAPlaceholder)
+{
+    auto view = open();
+
+    for (juce::SettableTooltipClient* control : std::initializer_list<juce::SettableTooltipClient*> { &view->wavPlayer.playOrPause, &view->wavPlayer.stop, &view->wavPlayer.redo, &view->modeController.editorButton, &view->modeController.selectorButton, &view->volumeEditor->slider })
+        EXPECT_TRUE (control->getTooltip().isNotEmpty());
+
+    EXPECT_EQ (view->lyricsEditor.getTextToShowWhenEmpty(), utf8 ("在這裡輸入歌詞，每個字唱一個音符"));
+
+    // Drawn while the field is empty, gone once something is typed.
+    const auto snapshot = [&] { return view->lyricsEditor.createComponentSnapshot (view->lyricsEditor.getLocalBounds()); };
+    const auto differ = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+    type (*view, {});
+    const auto withHint = snapshot();
+    type (*view, " ");
+    EXPECT_TRUE (differ (withHint, snapshot()));
 }
