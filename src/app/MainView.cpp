@@ -1,9 +1,29 @@
 #include "MainView.h"
 
+#include "import/MidiExporter.h"
 #include "model/Diagnostics.h"
 #include "model/LyricRules.h"
 #include "model/ScoreJson.h"
 #include "style/DefaultTypeface.h"
+
+namespace
+{
+// Buttons, lists and sliders are used with the mouse and leave the keyboard where it
+// was, so Space, the arrows and the editing keys keep acting on the roll.
+void keepKeysOff (juce::Component& component)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr)
+        {
+            child->setWantsKeyboardFocus (false);
+            child->setMouseClickGrabsKeyboardFocus (false);
+        }
+
+        keepKeysOff (*child);
+    }
+}
+} // namespace
 
 MainView::MainView (ClosableMessageBoxFunction notifier)
     : config ([notifier] (const juce::String& title, const juce::String& message) {
@@ -34,30 +54,27 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     addAndMakeVisible (gridController);
     addAndMakeVisible (wavPlayer);
 
-    tempoEditor.onChange = [this] {
-        saveScore();
-        metadata.tempoChanges = tempoEditor.getTempoChanges();
-        refreshWavFreshness();
-        repaint();
-    };
+    // A typed tempo or meter is an undo step; the step's apply does what follows from it.
+    tempoEditor.onChange = [this] { songEdits->tempoTyped (metadata.tempoChanges); };
     addAndMakeVisible (tempoEditor);
 
-    timeSignatureEditor.onChange = [this] {
-        saveScore();
-        metadata.timeSignatureChanges = timeSignatureEditor.getTimeSignatureChanges();
-
-        // Positions typed from now on are read in the new meter.
-        if (trackMonitor != nullptr)
-            trackMonitor->barsController->barTable = buildBarTable (metadata.ticksPerBeat, metadata.timeSignatureChanges);
-
-        refreshWavFreshness();
-        repaint();
-    };
+    timeSignatureEditor.onChange = [this] { songEdits->meterTyped (metadata.timeSignatureChanges); };
     addAndMakeVisible (timeSignatureEditor);
 
     midiRegion = std::make_unique<MidiRegion> (state, keyboard, wavPlayer, metadata, midiConverter, zoomSlider, config, lyricsEditor, modeController, gridController, tempoEditor);
     midiRegion->addChangeListener (this);
     connectScorePanels();
+
+    songEdits = std::make_unique<SongEdits> (metadata, state, config, *midiRegion, lyricsEditor, tempoEditor, timeSignatureEditor);
+    songEdits->onApplied = [this] {
+        // Positions typed from now on are read in the meter now in force.
+        trackMonitor->barsController->barTable = buildBarTable (metadata.ticksPerBeat, metadata.timeSignatureChanges);
+        growToHoldTheNotes();
+        saveScore();
+        refreshWavFreshness();
+        updateGenerateEnabled();
+        repaint();
+    };
 
     zoomSlider.setRange (0.2, 0.8, 0.0);
     zoomSlider.onValueChange = [this] { midiRegion->applyZoom(); };
@@ -86,6 +103,10 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
 
     connectGeneration();
 
+    exportButton.setButtonText ("export midi");
+    exportButton.onClick = [this] { exportMidi(); };
+    addAndMakeVisible (exportButton);
+
     openFolderButton.setButtonText ("open wav folder");
     openFolderButton.onClick = [this] {
         const auto folder = Settings::resolve (config.resultFolder);
@@ -111,7 +132,9 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     setSize (initialWidth, initialHeight);
 
     connectConversion();
+    restoring = true;
     midiRegion->restoreFromSettings();
+    restoring = false;
 
     midiRegion->onNotesChanged = [this] {
         growToHoldTheNotes();
@@ -123,9 +146,15 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
         // A render must never land under another song's name or against another score.
         if (wavHandler->isGenerating())
             cancelGeneration();
+
+        // Undoing the drop brings back the song as it is now, lyrics and all.
+        songBeforeDrop = songEdits->current();
     };
     midiRegion->onNeedSong = [this] {
-        newSong();
+        if (state.get() == StateController::converting)
+            return false;
+
+        songEdits->newSong (false);
         return metadata.ticksPerBeat > 0;
     };
 
@@ -150,6 +179,8 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     versionDialog->setAlwaysOnTop (true);
     addAndMakeVisible (*versionDialog);
 
+    keepKeysOff (*this);
+    updateGenerateEnabled();
     startTimer (1000);
 }
 
@@ -160,6 +191,7 @@ void MainView::openAudio()
         notify (juce::MessageBoxIconType::WarningIcon, title, message, {});
     };
     addAndMakeVisible (*deviceSelector);
+    keepKeysOff (*deviceSelector);
     resized();
 
     deviceManager.initialise (0, 2, nullptr, true);
@@ -244,14 +276,23 @@ void MainView::connectConversion()
         });
     };
     midiConverter.onScoreReady = [this] (int length, createVocalRequest request) {
-        metadata.ticksPerBeat = request.metadata.ticksPerBeat;
-        metadata.numberOfBars = request.metadata.numberOfBars;
-        metadata.tempoChanges = request.metadata.tempoChanges;
-        metadata.timeSignatureChanges = request.metadata.timeSignatureChanges;
-        state.set (StateController::loaded);
-        config.midiFile = midiConverter.midiFile == juce::File() ? config.midiFile : midiConverter.midiFile.getFullPathName();
         const auto notes = request.instruments.isEmpty() ? juce::Array<vocalNote>() : request.instruments.getReference (0).notes;
-        midiRegion->showScore (length, notes);
+        const auto midiFile = midiConverter.midiFile == juce::File() ? config.midiFile : midiConverter.midiFile.getFullPathName();
+        exportedFile = {};
+
+        if (restoring)
+        {
+            // The score the last session left: where editing starts, not a step to undo.
+            metadata = request.metadata;
+            state.set (StateController::loaded);
+            config.midiFile = midiFile;
+            midiRegion->showScore (length, notes);
+        }
+        else
+        {
+            songEdits->replace (songBeforeDrop, { request.metadata, length, lyricsEditor.getText(), midiFile }, notes);
+        }
+
         midiRegion->centreKeysOn (notes);
     };
 }
@@ -299,7 +340,11 @@ void MainView::leaveBusyState()
     repaint();
 }
 
-void MainView::updateGenerateEnabled() { generateButton->generateButton->setEnabled (midiRegion->canGenerate()); }
+void MainView::updateGenerateEnabled()
+{
+    generateButton->generateButton->setEnabled (midiRegion->canGenerate());
+    exportButton.setEnabled (state.get() == StateController::loaded);
+}
 
 createVocalRequest MainView::buildRequest (bool allNotes)
 {
@@ -335,22 +380,30 @@ void MainView::refreshWavFreshness()
 
 void MainView::newSong()
 {
-    if (state.get() == StateController::converting)
+    if (state.get() == StateController::converting || midiRegion->notePanel->noteBox.busy)
         return;
 
-    metadata = vocalMetadata {};
-    metadata.ticksPerBeat = 480;
-    metadata.numberOfBars = 16;
-    metadata.tempoChanges = { tempoChange { 0, kDefaultTempo } };
-    metadata.timeSignatureChanges = { timeSignatureChange { 0, kDefaultNumerator, kDefaultDenominator } };
-    tempoEditor.setTempoChanges (metadata.ticksPerBeat, metadata.tempoChanges);
-    timeSignatureEditor.setTimeSignatureChanges (metadata.timeSignatureChanges);
-    config.midiFile = {};
-    state.set (StateController::loaded);
+    exportedFile = {};
+    songEdits->newSong (true);
+}
 
-    midiRegion->notePanel->setNotes ({});
-    midiRegion->showScore (endOfBars (metadata.ticksPerBeat, metadata.timeSignatureChanges, metadata.numberOfBars), {});
-    saveScore();
+void MainView::exportMidi()
+{
+    if (state.get() != StateController::loaded)
+        return;
+
+    const auto target = config.nextResultFile (".mid");
+    const auto result = MidiExporter::write (buildRequest (false), target);
+
+    if (result.failed())
+    {
+        Diagnostics::write ("[export midi] " + result.getErrorMessage());
+        notify (juce::MessageBoxIconType::WarningIcon, "Error", result.getErrorMessage(), {});
+        return;
+    }
+
+    Diagnostics::write ("[export midi] wrote " + target.getFullPathName());
+    exportedFile = target.getFullPathName();
     repaint();
 }
 
@@ -373,13 +426,52 @@ void MainView::growToHoldTheNotes()
 
 bool MainView::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress ('n', juce::ModifierKeys::ctrlModifier, 0))
+    // Typing belongs to the text fields: the lyrics keep their own undo and clipboard.
+    if (dynamic_cast<juce::TextEditor*> (getCurrentlyFocusedComponent()) != nullptr)
+        return false;
+
+    if (versionDialog->isVisible() || state.get() == StateController::converting)
+        return false;
+
+    using K = juce::KeyPress;
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+
+    if (key == K ('n', ctrl, 0))
     {
         newSong();
         return true;
     }
 
-    return false;
+    if (key == K (K::spaceKey))
+    {
+        if (wavPlayer.playOrPause.isEnabled())
+            wavPlayer.playOrPause.triggerClick();
+
+        return true;
+    }
+
+    if (key == K (K::homeKey))
+    {
+        midiRegion->setPlayPosition (0);
+        midiRegion->centreOnPlayhead();
+        return true;
+    }
+
+    // Ctrl+= and Ctrl++ (with or without Shift, as keyboards give them) and Ctrl+-.
+    if (key == K ('=', ctrl, 0) || key == K ('+', ctrl, 0) || key == K ('=', ctrl | shift, 0) || key == K ('+', ctrl | shift, 0))
+    {
+        midiRegion->zoomBy (zoomStep, midiRegion->xOfPlayhead());
+        return true;
+    }
+
+    if (key == K ('-', ctrl, 0))
+    {
+        midiRegion->zoomBy (1.0 / zoomStep, midiRegion->xOfPlayhead());
+        return true;
+    }
+
+    // The main view has the keys when nothing else does: the roll's editing keys too.
+    return midiRegion->notePanel->keyPressed (key, this);
 }
 
 void MainView::saveScore()
@@ -417,6 +509,7 @@ void MainView::resized()
     lyricsEditor.setBounds (20, 30, 250, 210);
     voiceBox.setBounds (300, 30, 220, 30);
     openFolderButton.setBounds (W - juce::jmin (W, 70) - 50, 130, 100, 40);
+    exportButton.setBounds (openFolderButton.getX(), openFolderButton.getBottom() + 5, 100, 30);
     zoomSlider.setBounds (250, 270, 450, 30);
     keyboard.setBounds (20, T, 50, rollHeight);
 
@@ -452,7 +545,7 @@ void MainView::paint (juce::Graphics& g)
     const auto lyrics = lyricsEditor.getText();
     g.drawText ("Lyrics: " + juce::String (splitLyrics (lyrics).size()), juce::Rectangle<int> (W - juce::jmin (W, 140), 30, 120, 30), juce::Justification::centredRight, true);
     g.drawText ("Notes: " + juce::String ((int) midiRegion->notePanel->noteBox.notes.size()), juce::Rectangle<int> (W - juce::jmin (W, 140), 60, 120, 30), juce::Justification::centredRight, true);
-    g.drawText (config.midiFile, juce::Rectangle<int> (20, H - juce::jmin (H, 30), juce::jmax (W, 40) - 40, juce::jmin (H, 30)), juce::Justification::centredRight, true);
+    g.drawText (exportedFile.isNotEmpty() ? exportedFile : config.midiFile, juce::Rectangle<int> (20, H - juce::jmin (H, 30), juce::jmax (W, 40) - 40, juce::jmin (H, 30)), juce::Justification::centredRight, true);
 
     g.setColour (juce::Colour (0xff68635f));
     g.drawText ("v" + versionString, juce::Rectangle<int> (300, 65, 60, 30), juce::Justification::centredLeft, true);

@@ -15,11 +15,12 @@
 #include "roll/MidiRegion.h"
 #include "roll/ModeController.h"
 #include "SharedProgress.h"
-#include "UserChoices.h"
+#include "SongEdits.h"
 #include "style/VoiceListLookAndFeel.h"
 #include "track/TempoEditor.h"
 #include "track/TimeSignatureEditor.h"
 #include "track/TrackMonitor.h"
+#include "UserChoices.h"
 #include "VersionDialog.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -52,11 +53,18 @@ public:
     createVocalRequest buildRequest (bool allNotes);
     void leaveBusyState();
 
-    // Ctrl+N, and the first note drawn on an empty roll: a new song of 16 bars of 4/4 at
-    // 120 bpm, 480 ticks a beat, without notes.
+    // Ctrl+N: a new song of 16 bars of 4/4 at 120 bpm, 480 ticks a beat, without notes,
+    // as one undo step.
     void newSong();
 
+    // "export midi": the score as a MIDI file in the result folder, named as the WAV files are.
+    void exportMidi();
+
+    // The keys of the roll and the transport, unless a text field has the keyboard.
     bool keyPressed (const juce::KeyPress& key) override;
+
+    // What Ctrl+= and Ctrl+- multiply the zoom by.
+    static constexpr double zoomStep = 1.25;
 
     vocalMetadata metadata;
     juce::String voice;
@@ -79,6 +87,7 @@ public:
     MidiConverter midiConverter { config, tempoEditor, timeSignatureEditor };
     std::unique_ptr<WavHandler> wavHandler;
     std::unique_ptr<MidiRegion> midiRegion;
+    std::unique_ptr<SongEdits> songEdits;
     std::unique_ptr<VersionDialog> versionDialog;
     std::unique_ptr<juce::ProgressBar> progressBar;
     std::unique_ptr<TrackMonitor> trackMonitor;
@@ -90,6 +99,9 @@ public:
     std::unique_ptr<UserChoices> choices;
     juce::TooltipWindow tooltips { this, 600 };
     juce::TextButton openFolderButton;
+    juce::TextButton exportButton;
+    // The MIDI file last exported, shown on the status line until the song changes.
+    juce::String exportedFile;
     juce::String versionString;
 
 private:
@@ -112,6 +124,9 @@ private:
     void cancelGeneration();
 
     ClosableMessageBoxFunction notify;
+    Song songBeforeDrop;
+    // The last session's score is being put back: not a step to undo.
+    bool restoring = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainView)
 };

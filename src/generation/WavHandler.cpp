@@ -158,18 +158,7 @@ void WavHandler::polled (const std::optional<vocalResult>& job)
         progressValue.store (progressValue.load() + 0.01);
 }
 
-juce::File WavHandler::nextResultFile() const
-{
-    const auto folder = Settings::resolve (settings.resultFolder);
-    const auto baseName = settings.midiFile.isEmpty() ? juce::String() : juce::File::createFileWithoutCheckingPath (settings.midiFile).getFileNameWithoutExtension();
-
-    int n = 0;
-
-    while (n < 1000 && folder.getChildFile (baseName + "_" + juce::String (n) + ".wav").exists())
-        ++n;
-
-    return folder.getChildFile (baseName + "_" + juce::String (n) + ".wav");
-}
+juce::File WavHandler::nextResultFile() const { return settings.nextResultFile (".wav"); }
 
 void WavHandler::startDownload (const vocalResult& job)
 {

@@ -47,4 +47,19 @@ struct Settings
 
         return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     }
+
+    // A new result file in the result folder: the MIDI file's name, "_" and the smallest
+    // free number from 0 to 999, then the extension (".wav", ".mid").
+    juce::File nextResultFile (const juce::String& extension) const
+    {
+        const auto folder = resolve (resultFolder);
+        const auto baseName = midiFile.isEmpty() ? juce::String() : juce::File::createFileWithoutCheckingPath (midiFile).getFileNameWithoutExtension();
+
+        int n = 0;
+
+        while (n < 1000 && folder.getChildFile (baseName + "_" + juce::String (n) + extension).exists())
+            ++n;
+
+        return folder.getChildFile (baseName + "_" + juce::String (n) + extension);
+    }
 };

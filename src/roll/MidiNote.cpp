@@ -30,6 +30,7 @@ void MidiNote::mouseDown (const juce::MouseEvent&)
 {
     startAtPress = start;
     endAtPress = end;
+    pitchAtPress = pitch;
     updater->selectInRange (start, end, pitch, pitch);
 }
 
@@ -81,8 +82,14 @@ void MidiNote::mouseDrag (const juce::MouseEvent& e)
 
 void MidiNote::mouseUp (const juce::MouseEvent& e)
 {
-    if ((int) e.position.getDistanceFrom (e.mouseDownPosition) >= 1)
+    if ((int) e.position.getDistanceFrom (e.mouseDownPosition) < 1)
+        return;
+
+    // A drag that ends where it began is no edit.
+    if (start == startAtPress && end == endAtPress && pitch == pitchAtPress)
         updater->update();
+    else
+        updater->edited ({ NoteChange { id, vocalNote { startAtPress, endAtPress, {}, pitchAtPress }, toRecord() } });
 }
 
 void MidiNote::paint (juce::Graphics& g)

@@ -39,6 +39,8 @@ public:
 
     vocalNote toRecord() const { return { start, end, word, pitch }; }
 
+    // Names the note in the edit history; given by the note box.
+    int id = 0;
     int start = 0;
     int end = 0;
     int pitch = 0;
@@ -49,6 +51,7 @@ public:
     float edgeWidth = 10.0f;
     int startAtPress = 0;
     int endAtPress = 0;
+    int pitchAtPress = 0;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiNote)

@@ -27,6 +27,7 @@ MidiRegion::MidiRegion (StateController& st, Keyboard& k, WavPlayer& p, vocalMet
     };
     notePanel->onClickAt = [this] (double x) { setPlayPositionAtX (x); };
     notePanel->onEmptyScore = [this] { return onNeedSong != nullptr && onNeedSong(); };
+    notePanel->playheadTick = [this] { return displayTick(); };
     k.addChangeListener (notePanel.get());
     addAndMakeVisible (*notePanel);
 
@@ -57,7 +58,13 @@ void MidiRegion::resized()
 {
     const auto barHeight = juce::jmin (getHeight(), 14);
     horizontalBar.setBounds (0, getHeight() - barHeight, getWidth(), barHeight);
-    showScore (totalTicks, notePanel->noteBox.allNotes());
+    showScore (totalTicks, {});
+
+    // A new size leaves no note selected (the notes themselves stay, with their history).
+    for (auto& note : notePanel->noteBox.notes)
+        if (note->state == MidiNote::selected)
+            note->state = MidiNote::normal;
+
     rollPanel->setBounds (0, 0, getWidth(), getHeight());
     notePanel->setBounds (0, 0, getWidth(), getHeight() - horizontalBar.getHeight());
     timeLine->setBounds (0, 0, getWidth(), 15);
@@ -159,15 +166,41 @@ void MidiRegion::centreKeysOn (const juce::Array<vocalNote>& notes)
     keyboard.setLowestVisibleKey (juce::jlimit (0, 127, (lowest + highest) / 2 - rows / 2));
 }
 
-void MidiRegion::applyZoom()
+void MidiRegion::setScale (double z)
 {
-    const auto z = pixelsPerTickOf (zoom.getValue());
-
     for (auto* panel : std::initializer_list<Bars*> { this, rollPanel.get(), notePanel.get(), timeLine.get(), notePanel->selectedArea.get() })
         panel->pixelsPerTick = z;
 
     for (auto& note : notePanel->noteBox.notes)
         note->pixelsPerTick = z;
+}
+
+void MidiRegion::zoomBy (double factor, double anchorX)
+{
+    const auto value = juce::jlimit (zoom.getMinimum(), zoom.getMaximum(), zoom.getValue() * factor);
+
+    if (value == zoom.getValue() || pixelsPerTick <= 0.0)
+        return;
+
+    // The tick under the anchor stays under it, unless the score's ends stop the view.
+    const auto anchorTick = visibleStart + anchorX / pixelsPerTick;
+    zoom.setValue (value, juce::dontSendNotification);
+    setScale (pixelsPerTickOf (value));
+
+    const auto length = getWidth() / pixelsPerTick;
+    const auto start = juce::jlimit (0.0, juce::jmax (scrollEnd() - length, 0.0), anchorTick - anchorX / pixelsPerTick);
+    setVisibleRange (start, start + length);
+    afterScroll();
+    rollPanel->repaint();
+    timeLine->repaint();
+}
+
+double MidiRegion::xOfPlayhead() const { return (displayTick() - visibleStart) * pixelsPerTick; }
+
+void MidiRegion::applyZoom()
+{
+    const auto z = pixelsPerTickOf (zoom.getValue());
+    setScale (z);
 
     if (totalTicks >= 1)
     {
@@ -183,6 +216,17 @@ void MidiRegion::applyZoom()
 
 void MidiRegion::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    // Ctrl zooms time around the pointer: a notch (a delta of about 0.2) is a fifth more.
+    if (e.mods.isCtrlDown())
+    {
+        const auto delta = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
+
+        if (delta != 0.0f)
+            zoomBy (std::pow (1.2, (double) delta / 0.2 * (wheel.isReversed ? -1.0 : 1.0)), (double) e.getEventRelativeTo (this).position.x);
+
+        return;
+    }
+
     // Shift turns the wheel to time, as in every editor.
     const auto deltaX = e.mods.isShiftDown() && wheel.deltaX == 0.0f ? wheel.deltaY : wheel.deltaX;
     const auto deltaY = e.mods.isShiftDown() ? 0.0f : wheel.deltaY;

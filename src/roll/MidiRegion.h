@@ -47,6 +47,13 @@ public:
     void showScore (int total, const juce::Array<vocalNote>& notes);
     void restoreFromSettings();
     void applyZoom();
+
+    // Zooms time by a factor within the zoom slider's range, keeping the tick at `anchorX`
+    // (pixels from the left) where it is.
+    void zoomBy (double factor, double anchorX);
+
+    // Where the play head is drawn, in pixels from the left.
+    double xOfPlayhead() const;
     void setPlayPosition (int tick);
     void setPlayPositionAtX (double x);
     void centreOnPlayhead();
@@ -89,6 +96,7 @@ public:
 
 private:
     void setVisibleRange (double start, double end);
+    void setScale (double pixelsPerTick);
     void showPlayhead (int tick);
     void afterScroll();
     void centreOn (int tick);

@@ -29,6 +29,14 @@ void NoteBox::update()
     sendChangeMessage();
 }
 
+void NoteBox::edited (std::vector<NoteChange> changes)
+{
+    if (onEdited)
+        onEdited (std::move (changes));
+    else
+        update();
+}
+
 void NoteBox::selectInRange (int fromTick, int toTick, int lowPitch, int highPitch)
 {
     for (auto& note : notes)

@@ -17,6 +17,7 @@ public:
     explicit NoteBox (juce::TextEditor& lyrics);
 
     void update() override;
+    void edited (std::vector<NoteChange> changes) override;
     void selectInRange (int fromTick, int toTick, int lowPitch, int highPitch) override;
     void removeSelected() override;
 
@@ -26,7 +27,16 @@ public:
     // Every note as it stands, for saving.
     juce::Array<vocalNote> allNotes() const;
 
+    // A fresh id for a new note; ids are never reused, so the edit history can name notes.
+    int newId() { return nextId++; }
+
+    // Where gestures' edits go to become undo steps; without it they only update.
+    std::function<void (std::vector<NoteChange>)> onEdited;
+
     std::vector<std::shared_ptr<MidiNote>> notes;
     juce::TextEditor& lyrics;
     bool busy = false;
+
+private:
+    int nextId = 1;
 };

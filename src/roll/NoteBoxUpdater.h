@@ -1,11 +1,18 @@
 #pragma once
 
+#include "NoteChange.h"
+
+#include <vector>
+
 // What a note asks of the collection that holds it.
 class NoteBoxUpdater
 {
 public:
     // Re-sorts the notes, gives them their words and announces the change.
     virtual void update() {}
+
+    // Notes were edited by a gesture and stand as `after` says: one step to undo.
+    virtual void edited (std::vector<NoteChange>) { update(); }
 
     // Selects exactly the notes lying wholly inside the ticks and pitches given.
     virtual void selectInRange (int /*fromTick*/, int /*toTick*/, int /*lowPitch*/, int /*highPitch*/) {}

@@ -3,6 +3,9 @@
 #include "Keyboard.h"
 #include "model/Diagnostics.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 NotePanel::NotePanel (Keyboard& k, juce::ScrollBar& bar, juce::TextEditor& lyrics, vocalMetadata& s, ModeController& m, GridController& g)
     : BasePanel (s, k, bar)
     , noteBox (lyrics)
@@ -11,6 +14,10 @@ NotePanel::NotePanel (Keyboard& k, juce::ScrollBar& bar, juce::TextEditor& lyric
     , factory (noteBox, g, k, bar, s)
 {
     noteBox.addChangeListener (this);
+    noteBox.onEdited = [this] (std::vector<NoteChange> changes) {
+        edits.beginStep();
+        edits.record (std::move (changes));
+    };
 
     pool = std::make_unique<NotePool> (factory, initialNotes, growthStep);
     pool->fill (initialNotes);
@@ -74,23 +81,21 @@ void NotePanel::moveSelected (int tickOffset, int pitchOffset, bool apply)
     if (! apply)
         Diagnostics::write ("selectedArea => offsetTick:" + juce::String (tickOffset) + ", offsetPitch:" + juce::String (pitchOffset));
 
-    for (auto& note : selectedNotes())
+    if (apply)
     {
-        if (apply)
-        {
-            note->start += tickOffset;
-            note->end += tickOffset;
-            note->pitch += pitchOffset;
-            note->reposition();
-        }
-        else
-        {
-            note->setBounds (note->boundsFor (note->start + tickOffset, note->end + tickOffset, note->pitch + pitchOffset));
-        }
+        // The whole rubber-band move is one step.
+        std::vector<NoteChange> changes;
+
+        for (const auto& note : selectedNotes())
+            changes.push_back ({ note->id, note->toRecord(), vocalNote { note->start + tickOffset, note->end + tickOffset, {}, note->pitch + pitchOffset } });
+
+        edits.beginStep();
+        edits.record (std::move (changes));
+        return;
     }
 
-    if (apply)
-        noteBox.update();
+    for (auto& note : selectedNotes())
+        note->setBounds (note->boundsFor (note->start + tickOffset, note->end + tickOffset, note->pitch + pitchOffset));
 }
 
 void NotePanel::mouseDown (const juce::MouseEvent& e)
@@ -131,14 +136,15 @@ void NotePanel::mouseUp (const juce::MouseEvent& e)
 {
     if (mode.mode.load() == ModeController::drawMode)
     {
-        // The first note drawn on an empty roll starts a song to draw it on.
+        // The first note drawn on an empty roll starts a song to draw it on, in the same step.
+        edits.beginStep();
+
         if (score.ticksPerBeat <= 0 && ! (onEmptyScore && onEmptyScore()))
             return;
 
         const auto pitch = YtoPitch (keyboard, e.position.y);
         const auto cell = gridCell (tickAtX (e.position.x), grid.division());
-        createNote (cell.start, cell.end, pitch, {});
-        noteBox.update();
+        edits.record ({ NoteChange { noteBox.newId(), std::nullopt, vocalNote { cell.start, cell.end, {}, pitch } } });
         Diagnostics::write ("create note => pitch:" + juce::String (pitch) + ", startTick:" + juce::String (cell.start) + ", endTick:" + juce::String (cell.end));
     }
     else if ((int) e.position.getDistanceFrom (e.mouseDownPosition) == 0 && onClickAt)
@@ -153,29 +159,11 @@ bool NotePanel::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     Diagnostics::write ("key press: " + key.getTextDescription());
 
-    const auto modifiers = key.getModifiers();
-
-    if (key.getKeyCode() != juce::KeyPress::backspaceKey || modifiers.isShiftDown() || modifiers.isCtrlDown()
-        || modifiers.isAltDown() || modifiers.isCommandDown())
+    // Notes are not edited while a vocal is made from them.
+    if (noteBox.busy)
         return false;
 
-    const auto chosen = selectedNotes();
-
-    if (chosen.empty())
-        return true;
-
-    for (const auto& note : chosen)
-    {
-        note->setVisible (false);
-        pool->release (note);
-    }
-
-    noteBox.removeSelected();
-
-    selectedArea->startTick = selectedArea->endTick = tickAtX (0);
-    selectedArea->firstPitch = selectedArea->secondPitch = YtoPitch (keyboard, 0);
-    selectInsideArea();
-    return true;
+    return edits.keyPressed (key);
 }
 
 void NotePanel::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -215,6 +203,9 @@ void NotePanel::updateLayout()
 
 void NotePanel::setNotes (const juce::Array<vocalNote>& records)
 {
+    // The steps name notes that go now.
+    edits.forget();
+
     for (auto& note : noteBox.notes)
     {
         note->setVisible (false);
@@ -229,9 +220,10 @@ void NotePanel::setNotes (const juce::Array<vocalNote>& records)
     noteBox.update();
 }
 
-void NotePanel::createNote (int start, int end, int pitch, const juce::String& word)
+void NotePanel::createNote (int start, int end, int pitch, const juce::String& word, int id)
 {
     auto note = pool->acquire();
+    note->id = id != 0 ? id : noteBox.newId();
     note->start = start;
     note->end = end;
     // A saved score may hold pitches the keyboard has no row for.
@@ -260,4 +252,103 @@ void NotePanel::selectInsideArea()
                            juce::jmax (selectedArea->startTick, selectedArea->endTick),
                            juce::jmin (selectedArea->firstPitch, selectedArea->secondPitch),
                            juce::jmax (selectedArea->firstPitch, selectedArea->secondPitch));
+}
+
+void NotePanel::applyChanges (const std::vector<NoteChange>& changes, bool forward)
+{
+    std::unordered_map<int, std::shared_ptr<MidiNote>> byId;
+    byId.reserve (noteBox.notes.size());
+
+    for (const auto& note : noteBox.notes)
+        byId.emplace (note->id, note);
+
+    // Removals and moves first: a note made next may take a removed one's component.
+    std::unordered_set<int> removed;
+
+    for (const auto& change : changes)
+    {
+        const auto& target = forward ? change.after : change.before;
+        const auto found = byId.find (change.id);
+
+        if (found == byId.end())
+            continue;
+
+        auto& note = *found->second;
+
+        if (! target.has_value())
+        {
+            note.setVisible (false);
+            note.state = MidiNote::normal;
+            pool->release (found->second);
+            removed.insert (change.id);
+        }
+        else
+        {
+            note.start = target->start;
+            note.end = target->end;
+            note.pitch = juce::jlimit (0, 127, target->pitch);
+            note.reposition();
+        }
+    }
+
+    if (! removed.empty())
+        noteBox.notes.erase (std::remove_if (noteBox.notes.begin(), noteBox.notes.end(), [&] (const auto& note) { return removed.count (note->id) > 0; }), noteBox.notes.end());
+
+    for (const auto& change : changes)
+        if (const auto& target = forward ? change.after : change.before; target.has_value() && byId.count (change.id) == 0)
+            createNote (target->start, target->end, target->pitch, {}, change.id);
+
+    noteBox.update();
+}
+
+void NotePanel::selectOnly (const std::vector<int>& ids)
+{
+    const std::unordered_set<int> chosen (ids.begin(), ids.end());
+    int first = std::numeric_limits<int>::max(), last = 0, low = 127, high = 0;
+
+    for (const auto& note : noteBox.notes)
+    {
+        const auto inside = chosen.count (note->id) > 0;
+        note->state = inside ? MidiNote::selected : MidiNote::normal;
+        note->repaint();
+
+        if (inside)
+        {
+            first = juce::jmin (first, note->start);
+            last = juce::jmax (last, note->end);
+            low = juce::jmin (low, note->pitch);
+            high = juce::jmax (high, note->pitch);
+        }
+    }
+
+    if (first <= last)
+    {
+        selectedArea->startTick = first;
+        selectedArea->endTick = last;
+        selectedArea->firstPitch = low;
+        selectedArea->secondPitch = high;
+        selectedArea->placeFromRange();
+    }
+
+    repaint();
+}
+
+void NotePanel::moveArea (int tickOffset, int pitchOffset)
+{
+    selectedArea->startTick += tickOffset;
+    selectedArea->endTick += tickOffset;
+    selectedArea->firstPitch = juce::jlimit (0, 127, selectedArea->firstPitch + pitchOffset);
+    selectedArea->secondPitch = juce::jlimit (0, 127, selectedArea->secondPitch + pitchOffset);
+    selectedArea->placeFromRange();
+}
+
+int NotePanel::gridStepAt (int tick) const
+{
+    const auto* meter = timeSignatureInForce (tick);
+
+    if (meter == nullptr)
+        return juce::jmax (1, score.ticksPerBeat);
+
+    const auto step = grid.division() > 0 ? gridStep (*meter, grid.division()) : 0;
+    return juce::jmax (1, step > 0 ? step : beatTicks (*meter));
 }

@@ -6,14 +6,16 @@
 #include "MidiNoteFactory.h"
 #include "ModeController.h"
 #include "NoteBox.h"
+#include "NoteEdits.h"
 #include "NotePool.h"
 #include "SelectedArea.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The transparent surface the notes live on. In draw mode a click makes a note; in select
-// mode a drag draws a rubber band and a plain click places the play head; Backspace deletes
-// the selected notes. It reports every change of the notes upward.
+// mode a drag draws a rubber band and a plain click places the play head. The editing keys
+// (delete, select all, clipboard, nudges, undo and redo) act on the notes here. Every edit
+// is an undo step; every change of the notes is reported upward.
 class NotePanel : public BasePanel
     , public juce::ChangeListener
     , public juce::KeyListener
@@ -32,6 +34,9 @@ public:
     // Drawing with no score to draw on: true when the owner made one.
     std::function<bool()> onEmptyScore;
 
+    // Where the play head is, for pasting.
+    std::function<int()> playheadTick;
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -45,7 +50,27 @@ public:
     // Replaces every note; the words come from the lyrics again.
     void setNotes (const juce::Array<vocalNote>& records);
 
-    void createNote (int start, int end, int pitch, const juce::String& word);
+    // A note from the pool, shown; `id` 0 gives it a new one.
+    void createNote (int start, int end, int pitch, const juce::String& word, int id = 0);
+
+    // Puts the named notes as the changes say (their after side when `forward`): made,
+    // moved or removed. The words follow and the change is reported.
+    void applyChanges (const std::vector<NoteChange>& changes, bool forward);
+
+    std::vector<std::shared_ptr<MidiNote>> selectedNotes() const;
+
+    // Selects exactly the notes with these ids, with the rubber band around them.
+    void selectOnly (const std::vector<int>& ids);
+
+    // The rubber band moves with the notes it holds.
+    void moveArea (int tickOffset, int pitchOffset);
+
+    // Move offsets narrowed so every selected note stays at pitches 0..127 and ticks of 0
+    // or more, keeping their relative places.
+    std::pair<int, int> limitMove (int tickOffset, int pitchOffset) const;
+
+    // One grid step at a tick, or one beat with the grid off.
+    int gridStepAt (int tick) const;
 
     // Select mode only: selects exactly the notes inside the selection rectangle.
     void selectInsideArea();
@@ -53,16 +78,11 @@ public:
     Blocker blocker;
     NoteBox noteBox;
     std::unique_ptr<SelectedArea> selectedArea;
+    NoteEdits edits { *this };
 
     const NotePool& getPool() const { return *pool; }
 
 private:
-    std::vector<std::shared_ptr<MidiNote>> selectedNotes() const;
-
-    // Move offsets narrowed so every selected note stays at pitches 0..127 and ticks of 0
-    // or more, keeping their relative places.
-    std::pair<int, int> limitMove (int tickOffset, int pitchOffset) const;
-
     void moveSelected (int tickOffset, int pitchOffset, bool apply);
 
     ModeController& mode;

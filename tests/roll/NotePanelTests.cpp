@@ -233,11 +233,10 @@ TEST_F (NotePanelTest, BackspaceDeletesTheSelectedNotes)
     panel.noteBox.selectInRange (0, 960, 0, 127);
     auto deleted = panel.noteBox.notes[0];
 
-    // Not for us: modified Backspace and forward delete.
+    // Not for us: modified Backspace.
     EXPECT_FALSE (panel.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey, juce::ModifierKeys::shiftModifier, 0), &panel));
     EXPECT_FALSE (panel.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey, juce::ModifierKeys::ctrlModifier, 0), &panel));
     EXPECT_FALSE (panel.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey, juce::ModifierKeys::altModifier, 0), &panel));
-    EXPECT_FALSE (panel.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey), &panel));
     EXPECT_EQ (panel.noteBox.notes.size(), 3u);
 
     EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey), &panel));
@@ -252,6 +251,11 @@ TEST_F (NotePanelTest, BackspaceDeletesTheSelectedNotes)
     // Nothing selected: used, nothing happens.
     EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey), &panel));
     EXPECT_EQ (panel.noteBox.notes.size(), 1u);
+
+    // Forward delete deletes too.
+    panel.noteBox.selectInRange (0, 2000, 0, 127);
+    EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey), &panel));
+    EXPECT_TRUE (panel.noteBox.notes.empty());
 }
 
 TEST_F (NotePanelTest, NotesFollowTheKeyboardAndTheScroll)

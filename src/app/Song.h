@@ -1,0 +1,13 @@
+#pragma once
+
+#include "model/vocalMetadata.h"
+
+// What a song is besides its notes: the score's header and length, the lyrics and the
+// MIDI file it came from. A new song or a dropped file replaces all of it at once.
+struct Song
+{
+    vocalMetadata header;
+    int length = 0;
+    juce::String lyrics;
+    juce::String midiFile;
+};

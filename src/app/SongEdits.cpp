@@ -1,0 +1,115 @@
+#include "SongEdits.h"
+
+#include "model/ScoreConstants.h"
+#include "model/TempoMap.h"
+#include "roll/SwapAction.h"
+
+SongEdits::SongEdits (vocalMetadata& m, StateController& s, Config& c, MidiRegion& r, juce::TextEditor& l, TempoEditor& t, TimeSignatureEditor& ts)
+    : metadata (m)
+    , state (s)
+    , config (c)
+    , region (r)
+    , lyrics (l)
+    , tempoEditor (t)
+    , meterEditor (ts)
+    , edits (r.notePanel->edits)
+{
+}
+
+Song SongEdits::current() const { return { metadata, region.totalTicks, lyrics.getText(), config.midiFile }; }
+
+void SongEdits::newSong (bool newStep)
+{
+    Song song { {}, 0, lyrics.getText(), {} };
+    song.header.ticksPerBeat = 480;
+    song.header.numberOfBars = 16;
+    song.header.tempoChanges = { tempoChange { 0, kDefaultTempo } };
+    song.header.timeSignatureChanges = { timeSignatureChange { 0, kDefaultNumerator, kDefaultDenominator } };
+    song.length = endOfBars (song.header.ticksPerBeat, song.header.timeSignatureChanges, song.header.numberOfBars);
+
+    if (newStep)
+        edits.beginStep();
+
+    replaceNotes ({});
+    edits.perform (std::make_unique<SwapAction<Song>> (current(), song, [this] (const Song& s) { apply (s); }));
+}
+
+void SongEdits::replace (const Song& before, const Song& after, const juce::Array<vocalNote>& notes)
+{
+    edits.beginStep();
+    replaceNotes (notes);
+    edits.perform (std::make_unique<SwapAction<Song>> (before, after, [this] (const Song& s) { apply (s); }));
+}
+
+void SongEdits::replaceNotes (const juce::Array<vocalNote>& notes)
+{
+    auto& box = region.notePanel->noteBox;
+    std::vector<NoteChange> changes;
+    changes.reserve (box.notes.size() + (size_t) notes.size());
+
+    for (const auto& note : box.notes)
+        changes.push_back ({ note->id, note->toRecord(), std::nullopt });
+
+    for (const auto& note : notes)
+        changes.push_back ({ box.newId(), std::nullopt, vocalNote { note.start, note.end, {}, note.pitch } });
+
+    edits.record (std::move (changes));
+}
+
+void SongEdits::tempoTyped (const juce::Array<tempoChange>& before)
+{
+    edits.beginStep();
+    edits.perform (std::make_unique<SwapAction<juce::Array<tempoChange>>> (before, tempoEditor.getTempoChanges(), [this] (const auto& tempo) { applyTempo (tempo); }));
+}
+
+void SongEdits::meterTyped (const juce::Array<timeSignatureChange>& before)
+{
+    edits.beginStep();
+    edits.perform (std::make_unique<SwapAction<juce::Array<timeSignatureChange>>> (before, meterEditor.getTimeSignatureChanges(), [this] (const auto& meter) { applyMeter (meter); }));
+}
+
+void SongEdits::apply (const Song& song)
+{
+    metadata = song.header;
+    tempoEditor.setTempoChanges (metadata.ticksPerBeat, metadata.tempoChanges);
+    meterEditor.setTimeSignatureChanges (metadata.timeSignatureChanges);
+    config.midiFile = song.midiFile;
+
+    if (lyrics.getText() != song.lyrics)
+        lyrics.setText (song.lyrics, false);
+
+    config.lyrics = song.lyrics;
+    state.set (metadata.ticksPerBeat > 0 ? StateController::loaded : StateController::empty);
+    region.showScore (song.length, {});
+    region.notePanel->noteBox.update();
+
+    // Back to no song at all: the next start finds none either.
+    if (metadata.ticksPerBeat <= 0)
+        config.saveScoreText ({});
+
+    applied();
+}
+
+void SongEdits::applyTempo (const juce::Array<tempoChange>& tempo)
+{
+    tempoEditor.setTempoChanges (metadata.ticksPerBeat, tempo);
+    metadata.tempoChanges = tempo;
+    applied();
+}
+
+void SongEdits::applyMeter (const juce::Array<timeSignatureChange>& meter)
+{
+    meterEditor.setTimeSignatureChanges (meter);
+    metadata.timeSignatureChanges = meter;
+    applied();
+}
+
+void SongEdits::applied()
+{
+    // The ruler, the grid and the position fields follow the header.
+    region.setScoreEnd();
+    region.repaint();
+
+    if (onApplied)
+        onApplied();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Config.h"
+#include "model/StateController.h"
+#include "roll/MidiRegion.h"
+#include "Song.h"
+#include "track/TempoEditor.h"
+#include "track/TimeSignatureEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The edits that reach past the notes, as undo steps beside the notes' own: a new song, a
+// dropped file's score, a typed tempo or meter.
+class SongEdits
+{
+public:
+    SongEdits (vocalMetadata& metadata, StateController& state, Config& config, MidiRegion& region, juce::TextEditor& lyrics, TempoEditor& tempoEditor, TimeSignatureEditor& meterEditor);
+
+    // Called after every change made here (and its undo), once the song stands as it should.
+    std::function<void()> onApplied;
+
+    Song current() const;
+
+    // 16 bars of 4/4 at 120 bpm, 480 ticks a beat, without notes; part of the step under
+    // way unless `newStep`.
+    void newSong (bool newStep);
+
+    // The song and every note replaced, as one step; `before` is the song as it stood
+    // (a drop takes it when the file arrives, before the lyrics grow).
+    void replace (const Song& before, const Song& after, const juce::Array<vocalNote>& notes);
+
+    // A tempo or meter was typed: the value before it, the editor holding the new one.
+    void tempoTyped (const juce::Array<tempoChange>& before);
+    void meterTyped (const juce::Array<timeSignatureChange>& before);
+
+private:
+    void replaceNotes (const juce::Array<vocalNote>& notes);
+    void apply (const Song& song);
+    void applyTempo (const juce::Array<tempoChange>& tempo);
+    void applyMeter (const juce::Array<timeSignatureChange>& meter);
+    void applied();
+
+    vocalMetadata& metadata;
+    StateController& state;
+    Config& config;
+    MidiRegion& region;
+    juce::TextEditor& lyrics;
+    TempoEditor& tempoEditor;
+    TimeSignatureEditor& meterEditor;
+    NoteEdits& edits;
+};

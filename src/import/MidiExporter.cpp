@@ -1,0 +1,86 @@
+#include "MidiExporter.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int channel = 1;
+constexpr juce::uint8 velocity = 100;
+constexpr int lyricEvent = 5;
+} // namespace
+
+juce::MidiFile MidiExporter::toMidiFile (const createVocalRequest& score)
+{
+    juce::MidiMessageSequence conductor;
+
+    for (const auto& change : score.metadata.tempoChanges)
+        if (change.tempo > 0.0)
+            conductor.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / change.tempo)), change.time);
+
+    for (const auto& change : score.metadata.timeSignatureChanges)
+        conductor.addEvent (juce::MidiMessage::timeSignatureMetaEvent (change.numerator, change.denominator), change.time);
+
+    conductor.sort();
+
+    // At one tick, a note ends before the next one's lyric and start, so notes sung one
+    // right after the other read back as they were.
+    struct Event
+    {
+        int tick, order;
+        juce::MidiMessage message;
+    };
+
+    std::vector<Event> events;
+
+    if (! score.instruments.isEmpty())
+    {
+        for (const auto& note : score.instruments.getReference (0).notes)
+        {
+            const auto pitch = juce::jlimit (0, 127, note.pitch);
+
+            if (note.word.isNotEmpty())
+                events.push_back ({ note.start, 1, juce::MidiMessage::textMetaEvent (lyricEvent, note.word) });
+
+            events.push_back ({ note.start, 2, juce::MidiMessage::noteOn (channel, pitch, velocity) });
+            events.push_back ({ juce::jmax (note.start, note.end), 0, juce::MidiMessage::noteOff (channel, pitch) });
+        }
+    }
+
+    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
+
+    juce::MidiMessageSequence melody;
+
+    for (const auto& event : events)
+        melody.addEvent (event.message, event.tick);
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (juce::jlimit (1, 32767, score.metadata.ticksPerBeat));
+    file.addTrack (conductor);
+    file.addTrack (melody);
+    return file;
+}
+
+juce::Result MidiExporter::write (const createVocalRequest& score, const juce::File& target)
+{
+    if (! target.getParentDirectory().createDirectory())
+        return juce::Result::fail ("cannot create " + target.getParentDirectory().getFullPathName());
+
+    juce::TemporaryFile temporary (target);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! toMidiFile (score).writeTo (out, 1))
+            return juce::Result::fail ("cannot write " + target.getFullPathName());
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return juce::Result::fail ("cannot write " + target.getFullPathName() + ": " + out.getStatus().getErrorMessage());
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot write " + target.getFullPathName());
+
+    return juce::Result::ok();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "NoteChange.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <memory>
+#include <vector>
+
+class NotePanel;
+
+// Every edit of the score goes through here as a small undoable step: gestures, keys and
+// the owner's score-wide changes alike. Also the note clipboard.
+class NoteEdits
+{
+public:
+    // Undo goes back at least this many steps, however large they are.
+    static constexpr int stepsKept = 200;
+
+    explicit NoteEdits (NotePanel& panel);
+
+    // Starts a new undo step: what is performed until the next one is undone at once.
+    void beginStep();
+
+    // Performs an edit as part of the step under way.
+    void perform (std::unique_ptr<juce::UndoableAction> action);
+
+    // The notes change as `changes` say (their after side), as part of the step under way.
+    void record (std::vector<NoteChange> changes);
+
+    bool undo();
+    bool redo();
+
+    // Forgets every step: the notes they name are gone.
+    void forget();
+
+    // The editing keys: Backspace and Delete, Ctrl+A, C, X, V, D, Z, Shift+Z and Y, the
+    // arrows with or without Shift. False for any other key.
+    bool keyPressed (const juce::KeyPress& key);
+
+    void deleteSelected();
+    void selectAll();
+    void copy();
+    void cut();
+
+    // The copied notes at a tick, keeping their distances and pitches; they become the selection.
+    void paste (int atTick);
+
+    // A copy of the selection right after its end; it becomes the selection.
+    void duplicate();
+
+    // Moves the selection by grid steps (beats with the grid off) and semitones, within
+    // the limits a drag has.
+    void nudge (int steps, int semitones);
+
+    juce::UndoManager history { 100000, stepsKept };
+
+private:
+    // Adds notes as one step and selects exactly them.
+    void addAsSelection (const std::vector<vocalNote>& notes);
+
+    NotePanel& panel;
+
+    // The copied notes, the earliest at tick 0.
+    std::vector<vocalNote> clipboard;
+};
