@@ -3,6 +3,7 @@
 #include "service/ServiceUrl.h"
 #include "support/Capture.h"
 #include "support/FakeService.h"
+#include "support/MainViewFixture.h"
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
 #include "support/ScopedHome.h"
@@ -14,52 +15,8 @@
 
 namespace
 {
-struct Shown
+struct MainViewTest : public MainViewFixture
 {
-    juce::String title, message;
-    std::function<void()> onClosed;
-};
-
-const char* const convertedScore = R"({"metadata": {"ticksPerBeat": 480, "numberOfBars": 4,
-    "tempoChanges": [{"time": 0, "tempo": 120.0}], "timeSignatureChanges": [{"time": 0, "numerator": 4, "denominator": 4}]},
-    "instruments": [{"program": "vocal_leadsheet", "notes": [{"start": 0, "end": 480, "word": "", "pitch": 60},
-    {"start": 480, "end": 960, "word": "", "pitch": 62}, {"start": 960, "end": 1440, "word": "", "pitch": 64}], "controlChanges": []}]})";
-
-struct MainViewTest : public testing::Test
-{
-    MainViewTest()
-    {
-        setenv (ServiceUrl::overrideVariable, service.baseUrl().toRawUTF8(), 1);
-        service.answer ("GET", "/music/api/plugin/v1/verification/0.11.2", { 200, "{}" });
-    }
-
-    ~MainViewTest() override { unsetenv (ServiceUrl::overrideVariable); }
-
-    std::unique_ptr<MainView> open()
-    {
-        auto view = std::make_unique<MainView> ([this] (juce::MessageBoxIconType, const juce::String& title, const juce::String& message, std::function<void()> onClosed) { shown.push_back ({ title, message, onClosed }); });
-        pumpMessagesFor (100);
-        return view;
-    }
-
-    juce::Image paintOf (MainView& view)
-    {
-        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-        juce::Graphics g (image);
-        view.paint (g);
-        return image;
-    }
-
-    // The editor reports text changes asynchronously.
-    static void type (MainView& view, const juce::String& text)
-    {
-        view.lyricsEditor.setText (text, true);
-        pumpMessagesFor (50);
-    }
-
-    ScopedHome home;
-    FakeService service;
-    std::vector<Shown> shown;
 };
 } // namespace
 

@@ -26,3 +26,12 @@ inline void pumpMessagesFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+// Runs the message loop until every message posted before the call has been delivered
+// (they arrive in order), however long painting a shown window takes.
+inline bool pumpPostedMessages (int timeoutMs = 5000)
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpMessagesUntil ([delivered] { return *delivered; }, timeoutMs);
+}

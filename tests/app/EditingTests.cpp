@@ -1,0 +1,445 @@
+#include "model/ScoreJson.h"
+#include "support/MainViewFixture.h"
+#include "support/MouseEvents.h"
+#include "support/ScoreComparisons.h"
+#include "support/TestWav.h"
+#include "support/Utf8.h"
+#include "support/X11Session.h"
+
+namespace
+{
+using K = juce::KeyPress;
+constexpr auto ctrl = juce::ModifierKeys::ctrlModifier;
+constexpr auto shift = juce::ModifierKeys::shiftModifier;
+
+// A note as the score holds it, without its word.
+struct Placed
+{
+    int start, end, pitch;
+
+    bool operator== (const Placed& other) const { return start == other.start && end == other.end && pitch == other.pitch; }
+};
+
+std::ostream& operator<< (std::ostream& out, const Placed& p) { return out << "{" << p.start << ", " << p.end << ", " << p.pitch << "}"; }
+
+// What the user would see of a song and what is stored of it.
+struct Snapshot
+{
+    vocalMetadata header;
+    std::vector<vocalNote> notes;
+    juce::String lyrics, midiFile;
+
+    bool operator== (const Snapshot& other) const { return header == other.header && notes == other.notes && lyrics == other.lyrics && midiFile == other.midiFile; }
+    bool operator!= (const Snapshot& other) const { return ! (*this == other); }
+};
+
+std::ostream& operator<< (std::ostream& out, const Snapshot& s)
+{
+    out << s.header.ticksPerBeat << " tpb, " << s.header.numberOfBars << " bars, " << s.notes.size() << " notes:";
+    for (const auto& n : s.notes)
+        out << " " << n.start << "-" << n.end << "/" << n.pitch << "/" << n.word;
+    return out << " lyrics " << s.lyrics << " file " << s.midiFile;
+}
+
+// The main view in a window of its own, so keys arrive as the window's peer hands them
+// out: to the component with the keyboard focus first, then up through its parents.
+struct EditingTest : public MainViewFixture
+{
+    EditingTest()
+    {
+        view = open();
+        view->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        view->setVisible (true);
+
+        // The window manager activates the window as a click would; the focus event that
+        // follows gives the keyboard to the view, and only after it does the test move it.
+        const auto window = juce::String ((juce::uint64) (juce::pointer_sized_uint) view->getWindowHandle());
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            // Until the window is mapped and the window manager has taken it, activation fails.
+            X11Session::run ({ "xdotool", "windowactivate", window }, 2000);
+
+            if (pumpMessagesUntil ([&] { return view->getPeer()->isFocused() && view->hasKeyboardFocus (true); }, 250))
+                break;
+        }
+
+        pumpPostedMessages();
+        view->newSong();
+        type (*view, utf8 ("一二三四五六七八"));
+        view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 }, { 960, 1440, {}, 64 } }));
+        pumpMessagesFor (30);
+        focusOnTheRoll();
+    }
+
+    ~EditingTest() override { view = nullptr; }
+
+    void SetUp() override { ASSERT_TRUE (session.problem().isEmpty()) << session.problem(); }
+
+    void focusOnTheRoll() { view->midiRegion->notePanel->grabKeyboardFocus(); }
+
+    void press (const K& key)
+    {
+        view->getPeer()->handleKeyPress (key);
+        pumpPostedMessages();
+    }
+
+    void press (std::initializer_list<K> keys)
+    {
+        for (const auto& key : keys)
+            press (key);
+    }
+
+    NotePanel& panel() { return *view->midiRegion->notePanel; }
+
+    std::vector<Placed> placed()
+    {
+        std::vector<Placed> result;
+        for (const auto& note : panel().noteBox.notes)
+            result.push_back ({ note->start, note->end, note->pitch });
+        return result;
+    }
+
+    // The notes as midi.json holds them.
+    std::vector<Placed> stored()
+    {
+        midiConverterResult saved;
+        EXPECT_TRUE (jsonToMidiConverterResult (home.file (".quillo/midi.json").loadFileAsString(), saved));
+        std::vector<Placed> result;
+        if (! saved.instruments.isEmpty())
+            for (const auto& note : saved.instruments[0].notes)
+                result.push_back ({ note.start, note.end, note.pitch });
+        return result;
+    }
+
+    Snapshot snapshot()
+    {
+        Snapshot s { view->metadata, {}, view->lyricsEditor.getText(), view->config.midiFile };
+        for (const auto& note : panel().noteBox.notes)
+            s.notes.push_back (note->toRecord());
+        return s;
+    }
+
+    void select (int fromTick, int toTick) { panel().noteBox.selectInRange (fromTick, toTick, 0, 127); }
+
+    X11Session session;
+    std::unique_ptr<MainView> view;
+};
+
+const std::vector<Placed> start { { 0, 480, 60 }, { 480, 960, 62 }, { 960, 1440, 64 } };
+} // namespace
+
+TEST_F (EditingTest, EachShortcutChangesTheScoreAndUndoesInItsSteps)
+{
+    struct Case
+    {
+        const char* name;
+        int selectFrom, selectTo; // ticks the selected notes lie within
+        int playhead;
+        std::vector<K> keys;
+        int steps; // undo steps the keys made
+        std::vector<Placed> after;
+    };
+
+    const Case cases[] = {
+        { "Backspace", 480, 960, 0, { K (K::backspaceKey) }, 1, { { 0, 480, 60 }, { 960, 1440, 64 } } },
+        { "Delete", 480, 960, 0, { K (K::deleteKey) }, 1, { { 0, 480, 60 }, { 960, 1440, 64 } } },
+        { "Ctrl+A, Delete", 0, 0, 0, { K ('a', ctrl, 0), K (K::deleteKey) }, 1, {} },
+        { "Up", 480, 960, 0, { K (K::upKey) }, 1, { { 0, 480, 60 }, { 480, 960, 63 }, { 960, 1440, 64 } } },
+        { "Down", 480, 960, 0, { K (K::downKey) }, 1, { { 0, 480, 60 }, { 480, 960, 61 }, { 960, 1440, 64 } } },
+        { "Shift+Up", 480, 960, 0, { K (K::upKey, shift, 0) }, 1, { { 0, 480, 60 }, { 480, 960, 74 }, { 960, 1440, 64 } } },
+        { "Shift+Down", 480, 960, 0, { K (K::downKey, shift, 0) }, 1, { { 0, 480, 60 }, { 480, 960, 50 }, { 960, 1440, 64 } } },
+        { "Right, a grid step", 480, 960, 0, { K (K::rightKey) }, 1, { { 0, 480, 60 }, { 960, 1440, 62 }, { 960, 1440, 64 } } },
+        { "Left twice", 960, 1440, 0, { K (K::leftKey), K (K::leftKey) }, 2, { { 0, 480, 60 }, { 0, 480, 64 }, { 480, 960, 62 } } },
+        { "Ctrl+D", 0, 960, 0, { K ('d', ctrl, 0) }, 1, { { 0, 480, 60 }, { 480, 960, 62 }, { 960, 1440, 64 }, { 960, 1440, 60 }, { 1440, 1920, 62 } } },
+        { "Ctrl+C, Ctrl+V", 0, 960, 3840, { K ('c', ctrl, 0), K ('v', ctrl, 0) }, 1, { { 0, 480, 60 }, { 480, 960, 62 }, { 960, 1440, 64 }, { 3840, 4320, 60 }, { 4320, 4800, 62 } } },
+        { "Ctrl+X, Ctrl+V", 0, 480, 1920, { K ('x', ctrl, 0), K ('v', ctrl, 0) }, 2, { { 480, 960, 62 }, { 960, 1440, 64 }, { 1920, 2400, 60 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        panel().setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 }, { 960, 1440, {}, 64 } }));
+        select (c.selectFrom, c.selectTo);
+        view->midiRegion->setPlayPosition (c.playhead);
+        pumpMessagesFor (30);
+
+        for (const auto& key : c.keys)
+            press (key);
+
+        auto sorted = [] (std::vector<Placed> notes) {
+            std::stable_sort (notes.begin(), notes.end(), [] (const Placed& a, const Placed& b) { return a.start < b.start; });
+            return notes;
+        };
+        EXPECT_EQ (sorted (placed()), sorted (c.after));
+        EXPECT_EQ (stored(), placed());
+
+        // The words follow the notes in time order.
+        for (size_t i = 0; i < panel().noteBox.notes.size(); ++i)
+            EXPECT_EQ (panel().noteBox.notes[i]->word, juce::String::charToString (utf8 ("一二三四五六七八")[(int) i]));
+
+        for (int i = 0; i < c.steps; ++i)
+            press (K ('z', ctrl, 0));
+        EXPECT_EQ (placed(), start);
+        EXPECT_EQ (stored(), start);
+
+        for (int i = 0; i < c.steps; ++i)
+            press (K ('z', ctrl | shift, 0));
+        EXPECT_EQ (sorted (placed()), sorted (c.after));
+    }
+}
+
+TEST_F (EditingTest, PastedAndDuplicatedNotesBecomeTheSelection)
+{
+    select (0, 960);
+    press ({ K ('d', ctrl, 0), K (K::upKey) });
+
+    // The copies went up, the originals stayed.
+    EXPECT_EQ (placed(), (std::vector<Placed> { { 0, 480, 60 }, { 480, 960, 62 }, { 960, 1440, 64 }, { 960, 1440, 61 }, { 1440, 1920, 63 } }));
+}
+
+TEST_F (EditingTest, UndoGoesAllTheWayBackAndRedoAllTheWayForward)
+{
+    service.answer ("POST", "/music/api/plugin/v1/midi/convert", { 200, convertedScore });
+    std::vector<Snapshot> states { snapshot() };
+    const auto step = [&] (std::function<void()> change) {
+        change();
+        pumpMessagesFor (30);
+        focusOnTheRoll();
+        states.push_back (snapshot());
+        ASSERT_NE (states.back(), states[states.size() - 2]) << "the change changed nothing";
+    };
+
+    // A note drawn, a note dragged a beat later and a row up, one stretched.
+    step ([&] {
+        view->modeController.choose (ModeController::drawMode);
+        const auto row = rowOfPitch (view->keyboard, 65);
+        const auto at = juce::Point<float> ((float) panel().xAtTick (1920) + 2.0f, row.getStart() + row.getLength() / 2);
+        panel().mouseDown (mouseEventOn (panel(), at));
+        panel().mouseUp (mouseEventOn (panel(), at));
+    });
+    step ([&] {
+        auto& note = *panel().noteBox.notes[0];
+        note.mouseMove (mouseEventOn (note, { note.getWidth() / 2.0f, 3.0f }));
+        const juce::Point<float> from (note.getWidth() / 2.0f, 3.0f);
+        const auto to = from + juce::Point<float> (96.0f * 3, -(float) rowOfPitch (view->keyboard, 60).getLength());
+        note.mouseDown (mouseEventOn (note, from));
+        note.mouseDrag (mouseEventOn (note, to, from, {}, true));
+        note.mouseUp (mouseEventOn (note, to, from, {}, true));
+    });
+    step ([&] {
+        auto& note = *panel().noteBox.notes.back();
+        const juce::Point<float> from (note.getWidth() - 2.0f, 3.0f);
+        note.mouseMove (mouseEventOn (note, from));
+        note.mouseDown (mouseEventOn (note, from));
+        note.mouseDrag (mouseEventOn (note, from + juce::Point<float> (96.0f, 0.0f), from, {}, true));
+        note.mouseUp (mouseEventOn (note, from + juce::Point<float> (96.0f, 0.0f), from, {}, true));
+    });
+
+    // Tempo and meter typed, notes nudged and deleted, a file dropped, a new song.
+    const auto enter = [&] (InputLabel& label, const char* text) {
+        label.editor->setVisible (true);
+        label.editor->setText (text, false);
+        label.editor->onReturnKey();
+    };
+    step ([&] { enter (*view->trackMonitor->tempoController, "96"); });
+    step ([&] { enter (*view->trackMonitor->timeSignatureController, "3/4"); });
+    step ([&] {
+        select (0, 2000);
+        press (K (K::upKey, shift, 0));
+    });
+    step ([&] { press (K (K::backspaceKey)); });
+    step ([&] {
+        const auto midi = home.file ("song.mid");
+        midi.replaceWithText ("MThd");
+        view->midiRegion->filesDropped ({ midi.getFullPathName() }, 100, 100);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view->state.get() == StateController::loaded; }));
+    });
+    step ([&] { press (K ('n', ctrl, 0)); });
+
+    for (size_t i = states.size() - 1; i > 0; --i)
+    {
+        press (K ('z', ctrl, 0));
+        EXPECT_EQ (snapshot(), states[i - 1]) << "undo to state " << i - 1;
+    }
+
+    // Nothing more to undo: the score stays.
+    press (K ('z', ctrl, 0));
+    EXPECT_EQ (snapshot(), states[0]);
+
+    for (size_t i = 1; i < states.size(); ++i)
+    {
+        press (K ('y', ctrl, 0));
+        EXPECT_EQ (snapshot(), states[i]) << "redo to state " << i;
+    }
+
+    // The file on disk follows too.
+    EXPECT_TRUE (stored().empty());
+    for (int i = 0; i < 3; ++i)
+        press (K ('z', ctrl, 0));
+    EXPECT_EQ (stored().size(), states[states.size() - 4].notes.size());
+    EXPECT_EQ (view->tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 96.0 } }));
+}
+
+TEST_F (EditingTest, AChangeAfterAnUndoDropsTheRedoSteps)
+{
+    select (480, 960);
+    press ({ K (K::upKey), K (K::upKey), K ('z', ctrl, 0) });
+    EXPECT_EQ (placed()[1].pitch, 63);
+
+    press (K (K::downKey));
+    EXPECT_EQ (placed()[1].pitch, 62);
+
+    press (K ('z', ctrl | shift, 0));
+    EXPECT_EQ (placed()[1].pitch, 62);
+
+    press ({ K ('z', ctrl, 0), K ('z', ctrl, 0) });
+    EXPECT_EQ (placed(), start);
+}
+
+TEST_F (EditingTest, AtLeastTwoHundredStepsAreKept)
+{
+    select (480, 960);
+    for (int i = 0; i < 210; ++i)
+        view->getPeer()->handleKeyPress (K (K::rightKey));
+    pumpMessagesFor (30);
+    ASSERT_EQ (placed().back().start, 480 + 210 * 480);
+
+    for (int i = 0; i < 210; ++i)
+        view->getPeer()->handleKeyPress (K ('z', ctrl, 0));
+    pumpMessagesFor (30);
+
+    EXPECT_EQ (placed(), start);
+}
+
+TEST_F (EditingTest, TheKeysDoNothingWhileATextFieldHasTheKeyboard)
+{
+    select (480, 960);
+    view->lyricsEditor.grabKeyboardFocus();
+    ASSERT_TRUE (view->lyricsEditor.hasKeyboardFocus (false));
+
+    press ({ K ('a', ctrl, 0), K (K::deleteKey), K ('d', ctrl, 0), K (K::upKey), K ('n', ctrl, 0), K ('v', ctrl, 0), K ('z', ctrl, 0), K ('=', ctrl, 0) });
+
+    EXPECT_EQ (placed(), start);
+    EXPECT_EQ (view->metadata.numberOfBars, 16);
+    EXPECT_DOUBLE_EQ (view->zoomSlider.getValue(), 0.2);
+
+    // The tempo field is a text field too.
+    auto& tempo = *view->trackMonitor->tempoController;
+    tempo.mouseDoubleClick (mouseEventOn (tempo, { 10.0f, 10.0f }));
+    ASSERT_TRUE (tempo.editor->hasKeyboardFocus (false));
+    press ({ K (K::backspaceKey), K ('d', ctrl, 0) });
+    EXPECT_EQ (placed(), start);
+
+    // Back on the roll, the keys act again.
+    focusOnTheRoll();
+    press (K (K::deleteKey));
+    EXPECT_EQ (placed().size(), 2u);
+}
+
+TEST_F (EditingTest, NudgesStopAtTheEdgesAndMoveTheSelectionAsOne)
+{
+    panel().setNotes (listOf<vocalNote> ({ { 0, 480, {}, 127 }, { 480, 960, {}, 120 }, { 960, 1440, {}, 0 } }));
+    pumpMessagesFor (30);
+
+    select (0, 480);
+    press ({ K (K::upKey), K (K::leftKey), K (K::upKey, shift, 0) });
+    EXPECT_EQ (placed()[0], (Placed { 0, 480, 127 }));
+
+    // Together: the highest note stops the octave at 127.
+    select (0, 960);
+    press (K (K::upKey, shift, 0));
+    EXPECT_EQ (placed()[0].pitch, 127);
+    EXPECT_EQ (placed()[1].pitch, 120);
+    press (K (K::downKey, shift, 0));
+    EXPECT_EQ (placed()[0].pitch, 115);
+    EXPECT_EQ (placed()[1].pitch, 108);
+
+    select (960, 1440);
+    press ({ K (K::downKey), K (K::downKey, shift, 0) });
+    EXPECT_EQ (placed()[2], (Placed { 960, 1440, 0 }));
+
+    // The blocked presses made no steps: one undo takes back the octave down.
+    press (K ('z', ctrl, 0));
+    EXPECT_EQ (placed()[0].pitch, 127);
+    EXPECT_EQ (placed()[1].pitch, 120);
+
+    // With the grid off, Left and Right move a beat.
+    view->gridController.comboBox.setSelectedId (GridController::offId, juce::sendNotificationSync);
+    select (960, 1440);
+    press (K (K::rightKey));
+    EXPECT_EQ (placed()[2], (Placed { 1440, 1920, 0 }));
+}
+
+TEST_F (EditingTest, PastingPastTheEndGrowsTheScore)
+{
+    select (0, 960);
+    press (K ('c', ctrl, 0));
+
+    // The room after the last bar: bar 17 begins at 16 bars of 1920 ticks.
+    view->midiRegion->setPlayPosition (16 * 1920 + 960);
+    press (K ('v', ctrl, 0));
+
+    EXPECT_EQ (placed().back(), (Placed { 16 * 1920 + 1440, 16 * 1920 + 1920, 62 }));
+    EXPECT_EQ (view->metadata.numberOfBars, 17);
+    EXPECT_GE (view->midiRegion->scrollEnd(), 18.0 * 1920);
+
+    midiConverterResult saved;
+    ASSERT_TRUE (jsonToMidiConverterResult (home.file (".quillo/midi.json").loadFileAsString(), saved));
+    EXPECT_EQ (saved.metadata.numberOfBars, 17);
+}
+
+TEST_F (EditingTest, SpacePlaysAndPausesAndHomeGoesToTheStart)
+{
+    const auto wav = home.file ("take.wav");
+    const auto data = TestWav::sine (4.0);
+    wav.replaceWithData (data.getData(), data.getSize());
+    view->wavHandler->loadWavFile (wav.getFullPathName(), {});
+    view->leaveBusyState();
+    ASSERT_TRUE (view->wavPlayer.playOrPause.isEnabled());
+
+    view->midiRegion->setPlayPosition (960);
+    press (K (K::spaceKey));
+    EXPECT_TRUE (view->wavPlayer.transportSource.isPlaying());
+    EXPECT_NEAR (view->wavPlayer.transportSource.getCurrentPosition(), 1.0, 0.2);
+
+    press (K (K::spaceKey));
+    EXPECT_FALSE (view->wavPlayer.transportSource.isPlaying());
+
+    press (K (K::homeKey));
+    EXPECT_EQ (view->midiRegion->playheadTick, 0);
+    EXPECT_EQ (view->midiRegion->displayTick(), 0);
+}
+
+TEST_F (EditingTest, ZoomKeysAndCtrlWheelKeepTheirPointWhereItWas)
+{
+    auto& region = *view->midiRegion;
+    const auto tickAt = [&] (double x) { return region.visibleStart + x / region.pixelsPerTick; };
+
+    // Around the play head.
+    region.setPlayPosition (4800);
+    region.centreOnPlayhead();
+    const auto x = region.xOfPlayhead();
+    press (K ('=', ctrl, 0));
+    EXPECT_DOUBLE_EQ (view->zoomSlider.getValue(), 0.25);
+    EXPECT_NEAR (region.xOfPlayhead(), x, 0.5);
+    press (K ('-', ctrl, 0));
+    EXPECT_DOUBLE_EQ (view->zoomSlider.getValue(), 0.2);
+
+    // Around the mouse: a wheel notch with Ctrl held, at x = 300 in the roll.
+    const auto before = tickAt (300.0);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (ctrl);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.2f;
+    const auto inPeer = region.localPointToGlobal (juce::Point<float> (300.0f, 200.0f)) - view->getScreenPosition().toFloat();
+    view->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, inPeer, juce::Time::currentTimeMillis(), wheel);
+    juce::ModifierKeys::currentModifiers = {};
+    pumpMessagesFor (30);
+
+    EXPECT_NEAR (view->zoomSlider.getValue(), 0.24, 1e-9);
+    EXPECT_NEAR (tickAt (300.0), before, 1.0 / region.pixelsPerTick);
+
+    // Within the slider's range.
+    for (int i = 0; i < 20; ++i)
+        press (K ('=', ctrl, 0));
+    EXPECT_DOUBLE_EQ (view->zoomSlider.getValue(), 0.8);
+}

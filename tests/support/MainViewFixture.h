@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/MainView.h"
+#include "service/ServiceUrl.h"
+#include "support/FakeService.h"
+#include "support/MessagePump.h"
+#include "support/ScopedHome.h"
+
+#include <gtest/gtest.h>
+
+// The main view against a loopback fake service, in a home folder of its own; message
+// boxes are recorded instead of shown.
+struct Shown
+{
+    juce::String title, message;
+    std::function<void()> onClosed;
+};
+
+inline const char* const convertedScore = R"({"metadata": {"ticksPerBeat": 480, "numberOfBars": 4,
+    "tempoChanges": [{"time": 0, "tempo": 120.0}], "timeSignatureChanges": [{"time": 0, "numerator": 4, "denominator": 4}]},
+    "instruments": [{"program": "vocal_leadsheet", "notes": [{"start": 0, "end": 480, "word": "", "pitch": 60},
+    {"start": 480, "end": 960, "word": "", "pitch": 62}, {"start": 960, "end": 1440, "word": "", "pitch": 64}], "controlChanges": []}]})";
+
+struct MainViewFixture : public testing::Test
+{
+    MainViewFixture()
+    {
+        setenv (ServiceUrl::overrideVariable, service.baseUrl().toRawUTF8(), 1);
+        service.answer ("GET", "/music/api/plugin/v1/verification/0.11.2", { 200, "{}" });
+    }
+
+    ~MainViewFixture() override { unsetenv (ServiceUrl::overrideVariable); }
+
+    std::unique_ptr<MainView> open()
+    {
+        auto view = std::make_unique<MainView> ([this] (juce::MessageBoxIconType, const juce::String& title, const juce::String& message, std::function<void()> onClosed) { shown.push_back ({ title, message, onClosed }); });
+        pumpMessagesFor (100);
+        return view;
+    }
+
+    juce::Image paintOf (MainView& view)
+    {
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g (image);
+        view.paint (g);
+        return image;
+    }
+
+    // The editor reports text changes asynchronously.
+    static void type (MainView& view, const juce::String& text)
+    {
+        view.lyricsEditor.setText (text, true);
+        pumpMessagesFor (50);
+    }
+
+    ScopedHome home;
+    FakeService service;
+    std::vector<Shown> shown;
+};
