@@ -8,6 +8,7 @@
 #include "roll/TimeLinePanel.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -149,8 +150,42 @@ void followPlayback (benchmark::State& benchmarkState)
         playing.region.timerCallback();
     }
 }
+
+// Undo (range 1 = 0) or redo (1) of one step that moved 1000 selected notes of a 5000-note
+// score a semitone up: the notes set back, placed again, sorted and given their words.
+void undoRedoOfAMove (benchmark::State& benchmarkState)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    Roll roll ((int) benchmarkState.range (0));
+    auto& panel = roll.panel;
+
+    std::vector<int> ids;
+    for (size_t i = 0; i < 1000; ++i)
+        ids.push_back (panel.noteBox.notes[i * 5]->id);
+    panel.selectOnly (ids);
+    panel.edits.nudge (0, 1);
+
+    const auto undoing = benchmarkState.range (1) == 0;
+
+    if (! undoing)
+        panel.edits.undo();
+
+    for (auto _ : benchmarkState)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        const auto done = undoing ? panel.edits.undo() : panel.edits.redo();
+        const auto ended = std::chrono::steady_clock::now();
+
+        // Back where the next step starts, untimed.
+        if (! done || ! (undoing ? panel.edits.redo() : panel.edits.undo()))
+            benchmarkState.SkipWithError ("no step to take");
+
+        benchmarkState.SetIterationTime (std::chrono::duration<double> (ended - started).count());
+    }
+}
 } // namespace
 
+BENCHMARK (undoRedoOfAMove)->ArgNames ({ "notes", "redo" })->Args ({ 5000, 0 })->Args ({ 5000, 1 })->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (followPlayback)->Unit (benchmark::kMillisecond);
 BENCHMARK (rollFrame)->Arg (1000)->Unit (benchmark::kMillisecond);
 BENCHMARK (noteBoxUpdate)->Arg (1000)->Unit (benchmark::kMillisecond);

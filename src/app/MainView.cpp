@@ -393,7 +393,7 @@ void MainView::exportMidi()
         return;
 
     const auto target = config.nextResultFile (".mid");
-    const auto result = MidiExporter::write (buildRequest (false), target);
+    const auto result = MidiExporter::write (buildRequest (true), target);
 
     if (result.failed())
     {

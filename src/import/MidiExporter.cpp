@@ -42,7 +42,8 @@ juce::MidiFile MidiExporter::toMidiFile (const createVocalRequest& score)
                 events.push_back ({ note.start, 1, juce::MidiMessage::textMetaEvent (lyricEvent, note.word) });
 
             events.push_back ({ note.start, 2, juce::MidiMessage::noteOn (channel, pitch, velocity) });
-            events.push_back ({ juce::jmax (note.start, note.end), 0, juce::MidiMessage::noteOff (channel, pitch) });
+            // A note without length still ends after it starts.
+            events.push_back ({ juce::jmax (note.start, note.end), note.end > note.start ? 0 : 3, juce::MidiMessage::noteOff (channel, pitch) });
         }
     }
 
@@ -62,6 +63,9 @@ juce::MidiFile MidiExporter::toMidiFile (const createVocalRequest& score)
 
 juce::Result MidiExporter::write (const createVocalRequest& score, const juce::File& target)
 {
+    if (target.isDirectory())
+        return juce::Result::fail (target.getFullPathName() + " is a folder");
+
     if (! target.getParentDirectory().createDirectory())
         return juce::Result::fail ("cannot create " + target.getParentDirectory().getFullPathName());
 

@@ -443,3 +443,81 @@ TEST_F (EditingTest, ZoomKeysAndCtrlWheelKeepTheirPointWhereItWas)
         press (K ('=', ctrl, 0));
     EXPECT_DOUBLE_EQ (view->zoomSlider.getValue(), 0.8);
 }
+
+TEST_F (EditingTest, ExportMidiWritesTheScoreBesideTheWavsAndSaysWhere)
+{
+    view->config.midiFile = home.file ("melody.mid").getFullPathName();
+    view->lyricsEditor.setText (utf8 ("天空"), true);
+    pumpPostedMessages();
+    ASSERT_TRUE (view->exportButton.isEnabled());
+    EXPECT_EQ (view->exportButton.getY(), view->openFolderButton.getBottom() + 5);
+    EXPECT_EQ (view->exportButton.getX(), view->openFolderButton.getX());
+
+    const auto statusLine = [&] { return paintOf (*view).getClippedImage ({ 20, view->getHeight() - 30, view->getWidth() - 40, 30 }).createCopy(); };
+    const auto lineBefore = statusLine();
+
+    view->exportButton.triggerClick();
+    pumpPostedMessages();
+    const auto folder = Settings::resolve (view->config.resultFolder);
+    const auto first = folder.getChildFile ("melody_0.mid");
+    ASSERT_TRUE (first.existsAsFile());
+    EXPECT_TRUE (shown.empty());
+
+    // The status line now shows the file written.
+    EXPECT_EQ (view->exportedFile, first.getFullPathName());
+    const auto lineAfter = statusLine();
+    bool changed = false;
+    for (int y = 0; y < lineAfter.getHeight() && ! changed; ++y)
+        for (int x = 0; x < lineAfter.getWidth() && ! changed; ++x)
+            changed = lineAfter.getPixelAt (x, y) != lineBefore.getPixelAt (x, y);
+    EXPECT_TRUE (changed);
+
+    juce::MidiFile file;
+    juce::FileInputStream in (first);
+    int type = 0;
+    ASSERT_TRUE (file.readFrom (in, true, &type));
+    EXPECT_EQ (type, 1);
+    EXPECT_EQ (file.getTimeFormat(), 480);
+    ASSERT_EQ (file.getNumTracks(), 2);
+
+    const auto& conductor = *file.getTrack (0);
+    std::vector<int> tempos, meters;
+    for (const auto* event : conductor)
+    {
+        if (event->message.isTempoMetaEvent())
+            tempos.push_back (juce::roundToInt (event->message.getTempoSecondsPerQuarterNote() * 1.0e6));
+        if (event->message.isTimeSignatureMetaEvent())
+        {
+            int n = 0, d = 0;
+            event->message.getTimeSignatureInfo (n, d);
+            meters.push_back (n * 100 + d);
+        }
+    }
+    EXPECT_EQ (tempos, std::vector<int> { 500000 });
+    EXPECT_EQ (meters, std::vector<int> { 404 });
+
+    // Notes with their lyrics at their starts, as UTF-8.
+    std::vector<std::pair<double, juce::String>> lyrics;
+    std::vector<Placed> notes;
+    auto melody = *file.getTrack (1);
+    melody.updateMatchedPairs();
+    for (const auto* event : melody)
+    {
+        if (event->message.isTextMetaEvent() && event->message.getMetaEventType() == 5)
+            lyrics.push_back ({ event->message.getTimeStamp(), event->message.getTextFromTextMetaEvent() });
+        if (event->message.isNoteOn())
+            notes.push_back ({ (int) event->message.getTimeStamp(), (int) event->noteOffObject->message.getTimeStamp(), event->message.getNoteNumber() });
+    }
+    EXPECT_EQ (notes, start);
+    EXPECT_EQ (lyrics, (std::vector<std::pair<double, juce::String>> { { 0.0, utf8 ("天") }, { 480.0, utf8 ("空") } }));
+
+    // The next one takes the next free number.
+    view->exportButton.triggerClick();
+    pumpPostedMessages();
+    EXPECT_TRUE (folder.getChildFile ("melody_1.mid").existsAsFile());
+
+    // Nothing to export without a score.
+    view->state.set (StateController::empty);
+    view->exportMidi();
+    EXPECT_FALSE (folder.getChildFile ("melody_2.mid").exists());
+}

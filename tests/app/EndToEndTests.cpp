@@ -5,6 +5,7 @@
 #include "service/ServiceUrl.h"
 #include "support/MessagePump.h"
 #include "support/ScopedHome.h"
+#include "support/ScoreComparisons.h"
 #include "support/Utf8.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -216,3 +217,52 @@ TEST_F (EndToEnd, ADroppedMidiFileIsSungInTuneAndLoaded)
     EXPECT_TRUE (view->wavPlayer.playOrPause.isEnabled());
 }
 } // namespace
+
+TEST_F (EndToEnd, AnExportedMidiFileDroppedBackGivesTheSameScore)
+{
+    ASSERT_TRUE (service->start (EmbeddedService::defaultDataDir()));
+    openView();
+
+    // A song written from nothing: a meter and a tempo typed, legato notes and a rest,
+    // one note past the words.
+    view->newSong();
+    const auto enter = [&] (InputLabel& label, const char* text) {
+        label.editor->setVisible (true);
+        label.editor->setText (text, false);
+        label.editor->onReturnKey();
+    };
+    enter (*view->trackMonitor->timeSignatureController, "3/4");
+    enter (*view->trackMonitor->tempoController, "96");
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 60 }, { 960, 1920, {}, 67 }, { 2400, 2640, {}, 69 }, { 2640, 2880, {}, 71 }, { 2880, 4320, {}, 72 } }));
+    view->lyricsEditor.setText (utf8 ("小星星，亮晶"), true);
+    pumpMessagesFor (100);
+
+    const auto before = view->buildRequest (true);
+    view->exportMidi();
+    const auto exported = Settings::resolve (view->config.resultFolder).getChildFile ("_0.mid");
+    ASSERT_TRUE (exported.existsAsFile());
+
+    // A new song with an empty lyrics field, and the file dropped on it.
+    view->newSong();
+    view->lyricsEditor.setText ({}, true);
+    pumpMessagesFor (50);
+    const auto copy = home.file ("exported.mid");
+    ASSERT_TRUE (exported.copyFileTo (copy));
+    std::string bytes;
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE (copy.loadFileAsData (data));
+        bytes.assign ((const char*) data.getData(), data.getSize());
+    }
+    drop (bytes, "again.mid");
+
+    const auto after = view->buildRequest (true);
+    EXPECT_EQ (after.metadata.ticksPerBeat, before.metadata.ticksPerBeat);
+    EXPECT_EQ (after.metadata.timeSignatureChanges, before.metadata.timeSignatureChanges);
+    ASSERT_EQ (after.metadata.tempoChanges.size(), 1);
+    EXPECT_EQ (after.metadata.tempoChanges[0].time, 0);
+    // A MIDI tempo is whole microseconds a beat: 96 bpm is exactly 625 000.
+    EXPECT_DOUBLE_EQ (after.metadata.tempoChanges[0].tempo, 96.0);
+    EXPECT_EQ (after.instruments[0].notes, before.instruments[0].notes);
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("小星星亮晶"));
+}

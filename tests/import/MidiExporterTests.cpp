@@ -1,0 +1,78 @@
+#include "import/MidiExporter.h"
+#include "support/TemporaryFolder.h"
+#include "support/Utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+createVocalRequest scoreOf (std::initializer_list<vocalNote> notes)
+{
+    createVocalRequest score;
+    score.metadata.tempoChanges = {};
+    score.metadata.tempoChanges.add ({ 0, 90.0 });
+    score.metadata.tempoChanges.add ({ 1920, 150.0 });
+    score.metadata.timeSignatureChanges = {};
+    score.metadata.timeSignatureChanges.add ({ 0, 6, 8 });
+    for (const auto& note : notes)
+        score.instruments.getReference (0).notes.add (note);
+    return score;
+}
+
+// The events of a track as "tick kind value" lines, in file order.
+juce::StringArray eventsOf (const juce::MidiMessageSequence& track)
+{
+    juce::StringArray lines;
+    for (const auto* event : track)
+    {
+        const auto& m = event->message;
+        const auto tick = juce::String ((int) m.getTimeStamp()) + " ";
+        if (m.isNoteOn())
+            lines.add (tick + "on " + juce::String (m.getNoteNumber()));
+        else if (m.isNoteOff())
+            lines.add (tick + "off " + juce::String (m.getNoteNumber()));
+        else if (m.isTextMetaEvent())
+            lines.add (tick + "lyric " + m.getTextFromTextMetaEvent());
+    }
+    return lines;
+}
+} // namespace
+
+TEST (MidiExporter, NotesSungOneAfterAnotherEndBeforeTheNextLyricAndStart)
+{
+    // The same pitch twice without a gap, a zero-length note, a note without a word.
+    const auto file = MidiExporter::toMidiFile (scoreOf ({ { 0, 480, utf8 ("一"), 60 }, { 480, 960, utf8 ("二"), 60 }, { 960, 960, utf8 ("三"), 62 }, { 960, 1440, {}, 64 } }));
+
+    ASSERT_EQ (file.getNumTracks(), 2);
+    juce::StringArray expected;
+    for (const auto* line : { "0 lyric 一", "0 on 60", "480 off 60", "480 lyric 二", "480 on 60", "960 off 60", "960 lyric 三", "960 on 62", "960 on 64", "960 off 62", "1440 off 64" })
+        expected.add (utf8 (line));
+    EXPECT_EQ (eventsOf (*file.getTrack (1)).joinIntoString ("|"), expected.joinIntoString ("|"));
+
+    // Tempo in whole microseconds a beat; the meter as it is.
+    std::vector<double> tempos;
+    for (const auto* event : *file.getTrack (0))
+        if (event->message.isTempoMetaEvent())
+            tempos.push_back (60.0 / event->message.getTempoSecondsPerQuarterNote());
+    ASSERT_EQ (tempos.size(), 2u);
+    EXPECT_NEAR (tempos[0], 90.0, 1e-3);
+    EXPECT_NEAR (tempos[1], 150.0, 1e-3);
+}
+
+TEST (MidiExporter, AFileIsWrittenWholeOrNotAtAll)
+{
+    TemporaryFolder folder;
+    const auto target = folder.get().getChildFile ("out/song_0.mid");
+    ASSERT_TRUE (MidiExporter::write (scoreOf ({ { 0, 480, utf8 ("一"), 60 } }), target).wasOk());
+
+    juce::MidiFile back;
+    juce::FileInputStream in (target);
+    ASSERT_TRUE (back.readFrom (in));
+    EXPECT_EQ (back.getTimeFormat(), 480);
+
+    // A folder where the file should go: refused, and no part file is left.
+    const auto blocked = folder.get().getChildFile ("blocked.mid");
+    ASSERT_TRUE (blocked.createDirectory());
+    EXPECT_TRUE (MidiExporter::write (scoreOf ({}), blocked).failed());
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 0);
+}
