@@ -1,17 +1,17 @@
 #include "PinyinTable.h"
 
-namespace PinyinTableData
+namespace ReadingTableData
 {
 extern const char* const syllables[];
-extern const unsigned short indices[];
 extern const int syllableCount;
-} // namespace PinyinTableData
+extern const unsigned short characterReadings[];
+} // namespace ReadingTableData
 
 const char* PinyinTable::syllableOf (juce::juce_wchar character)
 {
     if (character < firstCharacter || character > lastCharacter)
         return "";
 
-    const auto index = PinyinTableData::indices[character - firstCharacter];
-    return index < PinyinTableData::syllableCount ? PinyinTableData::syllables[index] : "";
+    const auto index = ReadingTableData::characterReadings[character - firstCharacter];
+    return index < ReadingTableData::syllableCount ? ReadingTableData::syllables[index] : "";
 }

@@ -1,7 +1,9 @@
 // voxlet-render [--voice MODEL] [--no-vibrato] [--no-glide] SCORE.json OUT.wav: sings a
-// score document into a WAV file ("-" for standard output).
+// score document into a WAV file ("-" for standard output). voxlet-render --readings: the
+// readings the renderer sings, for lyrics lines on standard input.
 #include "model/ScoreConstants.h"
 #include "model/VocalRequestReader.h"
+#include "Readings.h"
 #include "ScoreValidator.h"
 #include "VocalRenderer.h"
 
@@ -18,7 +20,8 @@ int fail (const juce::String& message)
     return 1;
 }
 
-constexpr const char* usage = "usage: voxlet-render [--voice MODEL] [--no-vibrato] [--no-glide] SCORE.json OUT.wav";
+constexpr const char* usage = "usage: voxlet-render [--voice MODEL] [--no-vibrato] [--no-glide] SCORE.json OUT.wav\n"
+                              "       voxlet-render --readings < LYRICS.txt";
 
 void printHelp()
 {
@@ -32,14 +35,44 @@ void printHelp()
               << "                    " << kFemaleVoiceModel << "  female\n"
               << "  --no-vibrato    no vibrato or drift on held notes\n"
               << "  --no-glide      no glides between notes\n"
+              << "  --readings      read lyrics lines (UTF-8) from standard input and print, for\n"
+              << "                  each, the readings its sung characters are sung on, as\n"
+              << "                  numbered pinyin (\"wo3 men5\"), one line for each line\n"
               << "  --help          this text\n";
 }
 
 // The same file: one device and inode (a link or another spelling of the path is still
 // the score).
+bool sameFile (const juce::File& a, const juce::File& b);
+
+// One output line for each input line: the readings of its sung characters.
+int printReadings()
+{
+    std::string line;
+
+    while (std::getline (std::cin, line))
+    {
+        if (! line.empty() && line.back() == '\r')
+            line.pop_back();
+
+        const auto readings = Readings::ofLine (juce::String (juce::CharPointer_UTF8 (line.c_str())));
+        juce::StringArray words;
+
+        for (const auto& reading : readings)
+            words.add (reading.isNotEmpty() ? reading : "?");
+
+        std::cout << words.joinIntoString (" ").toStdString() << '\n';
+    }
+
+    std::cout.flush();
+    return std::cout.good() ? 0 : fail ("cannot write the standard output");
+}
+
 bool sameFile (const juce::File& a, const juce::File& b)
 {
-    struct stat first {}, second {};
+    struct stat first
+    {
+    }, second {};
     return stat (a.getFullPathName().toRawUTF8(), &first) == 0 && stat (b.getFullPathName().toRawUTF8(), &second) == 0 && first.st_dev == second.st_dev
            && first.st_ino == second.st_ino;
 }
@@ -64,6 +97,9 @@ int main (int argc, char** argv)
             printHelp();
             return 0;
         }
+
+        if (args[i] == "--readings" && args.size() == 1)
+            return printReadings();
 
         if (args[i] == "--voice" && i + 1 < args.size())
             voice = args[++i];

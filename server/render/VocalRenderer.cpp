@@ -4,7 +4,7 @@
 #include "PhraseCache.h"
 #include "PhrasePlan.h"
 #include "PhraseSynth.h"
-#include "PinyinTable.h"
+#include "Readings.h"
 #include "Resampler.h"
 #include "ScoreValidator.h"
 #include "ShapingPool.h"
@@ -58,6 +58,38 @@ float controllerGain (const juce::Array<controlChange>& changes, int tick)
     return v * v * e * e;
 }
 
+struct SungNote
+{
+    const vocalNote* note;
+    float gain;
+    juce::String syllable;
+};
+
+// Every note in time order with the syllable it is sung on: the words are read as the
+// lyrics are sung, one after the other, so each character takes the reading of the word it
+// stands in.
+std::vector<SungNote> sungNotes (const createVocalRequest& request)
+{
+    std::vector<SungNote> sung;
+
+    for (const auto& instrument : request.instruments)
+        for (const auto& note : instrument.notes)
+            sung.push_back ({ &note, controllerGain (instrument.controlChanges, note.start), {} });
+
+    std::stable_sort (sung.begin(), sung.end(), [] (const auto& a, const auto& b) { return a.note->start < b.note->start; });
+    std::vector<juce::juce_wchar> text;
+
+    for (const auto& s : sung)
+        text.push_back (s.note->word.isNotEmpty() ? s.note->word[0] : 0);
+
+    const auto readings = Readings::ofRun (text);
+
+    for (size_t i = 0; i < sung.size(); ++i)
+        sung[i].syllable = readings[i].isNotEmpty() ? readings[i] : juce::String (SyllableStore::neutralSyllable);
+
+    return sung;
+}
+
 std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, const juce::String& voice, bool& spoken)
 {
     const auto& metadata = request.metadata;
@@ -65,21 +97,20 @@ std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, c
     std::vector<PhrasePlan::Note> notes;
     spoken = true;
 
-    for (const auto& instrument : request.instruments)
-        for (const auto& note : instrument.notes)
-        {
-            const auto frequency = 440.0 * std::pow (2.0, (note.pitch - 69) / 12.0);
-            const auto setting = SyllableStore::shared().settingFor (voice, frequency);
-            spoken = spoken && setting >= 0;
-            notes.push_back ({ VocalRenderer::syllableFor (note.word),
-                               setting,
-                               note.pitch,
-                               TempoMap::secondsAtTick (map, note.start, metadata.ticksPerBeat),
-                               TempoMap::secondsAtTick (map, note.end, metadata.ticksPerBeat),
-                               controllerGain (instrument.controlChanges, note.start) });
-        }
+    for (const auto& sung : sungNotes (request))
+    {
+        const auto& note = *sung.note;
+        const auto frequency = 440.0 * std::pow (2.0, (note.pitch - 69) / 12.0);
+        const auto setting = SyllableStore::shared().settingFor (voice, frequency);
+        spoken = spoken && setting >= 0;
+        notes.push_back ({ sung.syllable,
+                           setting,
+                           note.pitch,
+                           TempoMap::secondsAtTick (map, note.start, metadata.ticksPerBeat),
+                           TempoMap::secondsAtTick (map, note.end, metadata.ticksPerBeat),
+                           sung.gain });
+    }
 
-    std::stable_sort (notes.begin(), notes.end(), [] (const auto& a, const auto& b) { return a.start < b.start; });
     return notes;
 }
 
@@ -162,9 +193,19 @@ juce::uint64 seedOf (const juce::String& key)
 }
 } // namespace
 
+std::vector<juce::String> VocalRenderer::syllablesOf (const createVocalRequest& request)
+{
+    std::vector<juce::String> syllables;
+
+    for (const auto& sung : sungNotes (request))
+        syllables.push_back (sung.syllable);
+
+    return syllables;
+}
+
 juce::String VocalRenderer::syllableFor (const juce::String& word)
 {
-    const juce::String reading (word.isNotEmpty() ? PinyinTable::syllableOf (word[0]) : "");
+    const auto reading = word.isNotEmpty() ? Readings::ofRun ({ word[0] })[0] : juce::String();
     return reading.isNotEmpty() ? reading : juce::String (SyllableStore::neutralSyllable);
 }
 
@@ -349,7 +390,9 @@ juce::String VocalRenderer::renderToFile (const createVocalRequest& request, con
         return fault;
 
     // A rename would put a new file where a pipe, a device or a link is.
-    struct stat entry {};
+    struct stat entry
+    {
+    };
 
     if (lstat (target.getFullPathName().toRawUTF8(), &entry) == 0 && ! S_ISREG (entry.st_mode))
         return writeInPlace (vocal, target);

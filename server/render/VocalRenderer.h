@@ -59,8 +59,12 @@ public:
     // Writes those bytes to `target` as it is, for a pipe or a device.
     static juce::String writeInPlace (const juce::AudioBuffer<float>& vocal, const juce::File& target);
 
-    // The syllable a note's word is sung on.
+    // The syllable a word is sung on when it stands alone (in a score each is read in the
+    // context of the words around it).
     static juce::String syllableFor (const juce::String& word);
+
+    // The syllables a score's notes are sung on, in the order of their starts.
+    static std::vector<juce::String> syllablesOf (const createVocalRequest& request);
 
 private:
     VocalRenderer() = delete;

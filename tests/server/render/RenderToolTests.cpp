@@ -109,7 +109,9 @@ TEST (RenderTool, OutputsThatAreNotPlainFilesAreWrittenToAsTheyAre)
     EXPECT_EQ (runTool ({ score.getFullPathName(), fifo.getFullPathName() }).exitCode, 0);
     reader.join();
     EXPECT_TRUE (isWav (piped));
-    struct stat entry {};
+    struct stat entry
+    {
+    };
     ASSERT_EQ (lstat (fifo.getFullPathName().toRawUTF8(), &entry), 0);
     EXPECT_TRUE (S_ISFIFO (entry.st_mode));
 
@@ -177,3 +179,24 @@ TEST (RenderTool, BadInputGivesOneLineNamingTheFaultAndNoFile)
     EXPECT_EQ (runTool ({ exampleScore.getFullPathName() }).exitCode, 2);
 }
 } // namespace
+
+TEST (RenderTool, ReadingsArePrintedLineForLine)
+{
+    juce::ChildProcess process;
+    TemporaryFolder folder;
+    const auto input = folder.get().getChildFile ("lyrics.txt");
+    input.replaceWithText (juce::String (juce::CharPointer_UTF8 ("我們都是好朋友\n\n，。！\nhello 銀行 world\n一天，一個人\r\n")));
+
+    // Through a shell, so standard input is the file.
+    ASSERT_TRUE (process.start (juce::StringArray { "sh", "-c", "\"$0\" --readings < \"$1\"", VOXLET_RENDER_PATH, input.getFullPathName() }));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (20000);
+
+    EXPECT_EQ (process.getExitCode(), 0u);
+    EXPECT_EQ (output, "wo3 men2 dou1 shi4 hao3 peng2 you3\n\n\nyin2 hang2\nyi4 tian1 yi2 ge5 ren2\n");
+
+    // Only on its own.
+    const auto run = runTool ({ "--readings", "extra" });
+    EXPECT_EQ (run.exitCode, 2);
+    EXPECT_TRUE (run.output.contains ("--readings"));
+}

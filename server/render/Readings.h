@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// How sung characters are read: by the word they stand in. A run of characters is cut into
+// the most probable words of the phrase table (libchewing's Taiwanese phrases and their
+// frequencies); a word's characters take its readings, a character no word covers takes
+// its own. Then the changes a singer makes: 一 and 不 before the next syllable's tone, 地
+// after a doubled word (慢慢地), 得 as "must" after a pronoun (我得走).
+class Readings
+{
+public:
+    // The readings (numbered pinyin, "hao3") of characters read as one context: the words of
+    // consecutive notes. A character outside the sung range reads as "".
+    static std::vector<juce::String> ofRun (const std::vector<juce::juce_wchar>& run);
+
+    // The readings of a line's sung characters (U+4E00 to U+9FA5); anything else between
+    // them (punctuation, spaces, Latin letters) ends a word.
+    static std::vector<juce::String> ofLine (const juce::String& line);
+
+    static bool isSung (juce::juce_wchar c) { return c >= 0x4E00 && c <= 0x9FA5; }
+
+private:
+    Readings() = delete;
+};
