@@ -1,4 +1,5 @@
 #include "PhraseCache.h"
+#include "Readings.h"
 #include "ShapingPool.h"
 #include "SpeechSynth.h"
 #include "SyllableStore.h"
@@ -151,8 +152,24 @@ void renderTenThousandNotes (benchmark::State& state, bool atOneTick)
     state.counters["s_per_audio_s"] = seconds / (double) state.iterations() / (vocal.getNumSamples() / VocalRenderer::outputSampleRate);
 }
 
+// The readings of 10 000 sung characters: song lines one after the other, as the notes of a
+// long score are read.
+void readTenThousandCharacters (benchmark::State& state)
+{
+    const juce::String lines (juce::CharPointer_UTF8 ("我們都是追夢的人你說過會陪我走到最後長長的路上只有我一個人風吹過了山頂吹過了海重來一次我還是會愛你"
+                                                      "睡不著的夜裡想著你這首歌的音樂讓我快樂慢慢地走不要回頭銀行門口的長椅首都的夜晚很長"));
+    std::vector<juce::juce_wchar> run;
+
+    while (run.size() < 10000)
+        run.push_back (lines[(int) (run.size() % (size_t) lines.length())]);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (Readings::ofRun (run));
+}
+
 const auto cores = juce::SystemStats::getNumCpus();
 
+BENCHMARK (readTenThousandCharacters)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (renderTenThousandNotes, of42ms, false)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK_CAPTURE (renderTenThousandNotes, atOneTick, true)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
