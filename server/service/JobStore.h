@@ -3,10 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
-
-struct sqlite3;
+#include <string>
 
 // One job as the store keeps it.
 struct StoredJob
@@ -14,20 +13,29 @@ struct StoredJob
     juce::String uid, status, createdAt, updatedAt, message;
 };
 
-// The jobs of a data folder in SQLite (WAL mode), shared safely by every process that
-// opens the same folder: a job is claimed by one process at a time, under a lease that
-// its renderer renews, so a job whose process died is taken up again and none is
-// rendered twice.
+// Where the service's jobs live: shared by every service process that opens the same store,
+// a job is claimed by one at a time, under a lease its renderer renews, so a job whose
+// process died is taken up again and none is rendered twice while its renderer lives.
+// SQLite in the data folder by default; PostgreSQL for many service nodes on many machines.
 class JobStore
 {
 public:
     static constexpr juce::int64 leaseMilliseconds = 15000;
+    static constexpr const char* cancelledMessage = "cancelled";
 
-    explicit JobStore (const juce::File& databaseFile);
-    ~JobStore();
+    virtual ~JobStore() = default;
 
-    // Empty when the database is open, otherwise why it is not.
-    juce::String problem() const { return failure; }
+    // The store a --store value names: "sqlite:PATH", or a PostgreSQL connection URI
+    // ("postgresql://user@host:port/dbname"); empty for SQLite in the data folder. Check
+    // problem() before use.
+    static std::unique_ptr<JobStore> open (const juce::String& url, const juce::File& dataDir);
+
+    // Empty when the store is set up, otherwise why it is not.
+    virtual juce::String problem() const = 0;
+
+    // False while the store cannot be reached (a database server that went away); the
+    // calls that failed then said "missing" or "failed", and requests should be answered 503.
+    virtual bool isAvailable() = 0;
 
     enum class Added
     {
@@ -37,22 +45,22 @@ public:
     };
 
     // Adds a pending job unless `maxQueued` jobs are already pending or ongoing.
-    Added add (const juce::String& uid, const juce::String& score, int maxQueued, StoredJob& job);
+    virtual Added add (const juce::String& uid, const juce::String& score, int maxQueued, StoredJob& job) = 0;
 
-    std::optional<StoredJob> find (const juce::String& uid);
+    virtual std::optional<StoredJob> find (const juce::String& uid) = 0;
 
     // find(), noting that somebody still wants the job (see cancelUnseen).
-    std::optional<StoredJob> poll (const juce::String& uid);
+    virtual std::optional<StoredJob> poll (const juce::String& uid) = 0;
 
     // Claims the oldest pending job for this process; false when there is none.
-    bool claim (juce::String& uid, juce::String& score);
+    virtual bool claim (juce::String& uid, juce::String& score) = 0;
 
     // Ends a job this store claimed as completed or error, unless it was cancelled
     // meanwhile (false then); `wavBytes` is the size of its WAV.
-    bool finish (const juce::String& uid, const juce::String& status, const juce::String& message, juce::int64 wavBytes = 0);
+    virtual bool finish (const juce::String& uid, const juce::String& status, const juce::String& message, juce::int64 wavBytes = 0) = 0;
 
     // Gives a claimed job back as pending, for a render that was stopped.
-    void release (const juce::String& uid);
+    virtual void release (const juce::String& uid) = 0;
 
     enum class Cancelled
     {
@@ -63,48 +71,55 @@ public:
 
     // Ends a pending or rendering job as error with the message "cancelled", whichever
     // process renders it; a finished job stays as it is.
-    Cancelled cancel (const juce::String& uid);
+    virtual Cancelled cancel (const juce::String& uid) = 0;
 
     // False once a job this store claimed was cancelled (or taken by another).
-    bool isStillClaimed (const juce::String& uid);
+    virtual bool isStillClaimed (const juce::String& uid) = 0;
 
     // Cancels the live jobs nobody created or polled since `seenBefore` (milliseconds
     // since the epoch); returns how many.
-    int cancelUnseen (juce::int64 seenBefore);
+    virtual int cancelUnseen (juce::int64 seenBefore) = 0;
 
     // Removes the finished jobs that ended before `finishedBefore`; their uids, for the
     // caller to remove their WAVs.
-    juce::StringArray removeFinished (juce::int64 finishedBefore);
+    virtual juce::StringArray removeFinished (juce::int64 finishedBefore) = 0;
 
     // Removes finished jobs, oldest first, until their WAVs and `neededBytes` more fit in
     // `limitBytes`; their uids.
-    juce::StringArray makeRoom (juce::int64 neededBytes, juce::int64 limitBytes);
+    virtual juce::StringArray makeRoom (juce::int64 neededBytes, juce::int64 limitBytes) = 0;
+
+    // Extends the leases of the jobs this process is rendering.
+    virtual void renewLeases() = 0;
+
+    // Puts back to pending the ongoing jobs whose process is gone or whose lease ran out;
+    // returns how many.
+    virtual int requeueAbandoned() = 0;
 
     // Runs between reading the abandoned jobs and putting them back, so a test can act as
     // another process in that moment.
     std::function<void()> afterAbandonedRead;
 
-    // Extends the leases of the jobs this process is rendering.
-    void renewLeases();
+    struct Counts
+    {
+        juce::int64 pending = 0, rendering = 0;
+    };
 
-    // Puts back to pending the ongoing jobs whose process is gone or whose lease ran out;
-    // returns how many.
-    int requeueAbandoned();
+    // How many jobs wait and how many are being rendered; nothing when the store does not answer.
+    virtual std::optional<Counts> counts() = 0;
+
+    // Whether the store keeps the WAVs itself (no shared folder between nodes); otherwise
+    // they are files in the data folder.
+    virtual bool keepsWavs() const { return false; }
+
+    // finish() as completed, with the WAV's bytes kept in the same step.
+    virtual bool finishWithWav (const juce::String&, const juce::MemoryBlock&) { return false; }
+
+    // The size of a kept WAV, or -1.
+    virtual juce::int64 wavSize (const juce::String&) { return -1; }
+
+    // Bytes of a kept WAV from `offset`; false when there are none to read.
+    virtual bool readWav (const juce::String&, juce::int64 /*offset*/, size_t /*length*/, std::string& /*bytes*/) { return false; }
 
     // The time as the job documents show it: ISO-8601 UTC with milliseconds.
     static juce::String timestamp (juce::int64 millisecondsSinceEpoch);
-
-    static constexpr const char* cancelledMessage = "cancelled";
-
-private:
-    bool execute (const char* sql);
-    bool addColumnIfMissing (const char* column, const char* definition);
-    juce::StringArray removeJobs (const char* selectSql, juce::int64 bound);
-
-    const juce::int64 token;
-    sqlite3* db = nullptr;
-    juce::String failure;
-    std::mutex lock;
-
-    JUCE_DECLARE_NON_COPYABLE (JobStore)
 };

@@ -154,6 +154,23 @@ void RenderWorkers::removeWavs (const juce::StringArray& uids)
         wavFileOf (dataDir, uid).deleteFile();
 }
 
+bool RenderWorkers::finishWhenReachable (const juce::String& uid, const juce::String& error, juce::int64 wavBytes, const juce::MemoryBlock& wav)
+{
+    // A finished render is not thrown away while the store is out of reach: it is kept
+    // until the store answers again (or the service stops), then its lease decides.
+    for (int waitMs = 100;; waitMs = juce::jmin (waitMs * 2, 2000))
+    {
+        const auto finished = error.isEmpty() && store.keepsWavs() ? store.finishWithWav (uid, wav)
+                                                                   : store.finish (uid, error.isEmpty() ? kStatusCompleted : kStatusError, error, wavBytes);
+
+        if (finished || store.isAvailable() || stopping)
+            return finished;
+
+        std::unique_lock<std::mutex> hold (lock);
+        wakeUp.wait_for (hold, std::chrono::milliseconds (waitMs), [this] { return stopping.load(); });
+    }
+}
+
 void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::String& score)
 {
     {
@@ -179,15 +196,26 @@ void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::Str
     juce::AudioBuffer<float> vocal;
     RenderOptions options;
     options.cache = &phrases;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     error = VocalRenderer::render (request, vocal, &slot.cancelled, options);
     juce::int64 wavBytes = 0;
+    juce::MemoryBlock wav;
 
     if (error.isEmpty())
     {
         wavBytes = VocalRenderer::wavBytesOf (vocal);
         removeWavs (store.makeRoom (wavBytes, limits.maxStorageBytes - limits.maxStorageBytes / 8));
-        const auto target = wavFileOf (dataDir, uid);
-        error = VocalRenderer::writeWav (vocal, target, temporaryWavOf (target));
+
+        if (store.keepsWavs())
+        {
+            wav = VocalRenderer::encodeWav (vocal);
+            error = wav.isEmpty() ? juce::String ("the WAV could not be encoded") : juce::String();
+        }
+        else
+        {
+            const auto target = wavFileOf (dataDir, uid);
+            error = VocalRenderer::writeWav (vocal, target, temporaryWavOf (target));
+        }
     }
 
     if (error == VocalRenderer::cancelledMessage)
@@ -197,10 +225,14 @@ void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::Str
         if (stopping)
             store.release (uid);
     }
-    else if (! store.finish (uid, error.isEmpty() ? kStatusCompleted : kStatusError, error, wavBytes))
+    else if (! finishWhenReachable (uid, error, wavBytes, wav))
     {
-        // Cancelled after its render: nobody will ask for the WAV.
+        // Cancelled after its render (or taken by another node): nobody will ask for this WAV.
         wavFileOf (dataDir, uid).deleteFile();
+    }
+    else if (error.isEmpty())
+    {
+        Diagnostics::write ("rendered " + uid + " in " + juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)) + " ms");
     }
 
     if (error.isNotEmpty() && error != VocalRenderer::cancelledMessage)

@@ -12,7 +12,7 @@
 #include <vector>
 
 // The threads that render the store's pending jobs in creation order into
-// `<data folder>/<uid>.wav`, and one that keeps house: it renews their leases, takes up
+// `<data folder>/<uid>.wav` (or into the store, when it keeps the WAVs), and one that keeps house: it renews their leases, takes up
 // jobs abandoned by a process that died, stops a render whose job was cancelled, cancels
 // jobs nobody asks for any more and removes finished jobs past their time or beyond the
 // storage limit.
@@ -63,6 +63,7 @@ private:
     void work (Slot& slot);
     void keepHouse();
     void render (Slot& slot, const juce::String& uid, const juce::String& score);
+    bool finishWhenReachable (const juce::String& uid, const juce::String& error, juce::int64 wavBytes, const juce::MemoryBlock& wav);
     void removeWavs (const juce::StringArray& uids);
 
     JobStore& store;

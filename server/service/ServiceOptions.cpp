@@ -63,8 +63,7 @@ bool ServiceOptions::parse (const juce::StringArray& args, ServiceOptions& optio
             return true;
         }
 
-        static const juce::StringArray known { "--host", "--port", "--data-dir", "--workers", "--min-client-version", "--max-queued",
-                                               "--abandon-seconds", "--keep-hours", "--max-storage-mb", "--public-host" };
+        static const juce::StringArray known { "--host", "--port", "--data-dir", "--workers", "--min-client-version", "--max-queued", "--abandon-seconds", "--keep-hours", "--max-storage-mb", "--public-host", "--store" };
 
         if (! known.contains (name))
         {
@@ -112,6 +111,8 @@ bool ServiceOptions::parse (const juce::StringArray& args, ServiceOptions& optio
         }
         else if (name == "--public-host")
             ok = (options.publicHost = value.trim().toLowerCase()).isNotEmpty() && ! value.containsAnyOf (" /:@");
+        else if (name == "--store")
+            ok = (value.startsWith ("sqlite:") && value.length() > 7) || value.startsWith ("postgresql://") || value.startsWith ("postgres://");
 
         if (! ok)
         {
@@ -121,6 +122,8 @@ bool ServiceOptions::parse (const juce::StringArray& args, ServiceOptions& optio
 
         if (name == "--min-client-version")
             options.minClientVersion = value;
+        else if (name == "--store")
+            options.store = value;
     }
 
     return true;
@@ -147,5 +150,9 @@ juce::String ServiceOptions::helpText()
            "                             take more than this (default 2048)\n"
            "  --public-host NAME         a Host name to answer besides the loopback ones\n"
            "                             (requests naming any other host get 421)\n"
+           "  --store URL                where the jobs live: sqlite:FILE (in the data folder;\n"
+           "                             the default is sqlite:jobs.sqlite3), or a PostgreSQL\n"
+           "                             URI, postgresql://USER@HOST:PORT/DBNAME, which many\n"
+           "                             nodes can share (WAVs are kept in the database too)\n"
            "  --help                     this text\n";
 }

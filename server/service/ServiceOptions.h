@@ -20,6 +20,8 @@ struct ServiceOptions
     juce::int64 maxStorageMb = 2048;
     // A Host name accepted besides the loopback ones (empty: loopback only).
     juce::String publicHost;
+    // Where the jobs live (see JobStore::open): empty for SQLite in the data folder.
+    juce::String store;
 
     // Three dot-separated numbers of at most 9 digits each, as the version route reads them.
     static bool readVersion (const juce::String& text, juce::Array<int>& parts);

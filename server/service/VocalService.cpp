@@ -18,11 +18,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <unistd.h>
-#include <fstream>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -138,7 +138,7 @@ struct VocalService::Impl
         }
 
         RenderWorkers::removeLeftovers (options.dataDir);
-        store = std::make_unique<JobStore> (options.dataDir.getChildFile ("jobs.sqlite3"));
+        store = JobStore::open (options.store, options.dataDir);
 
         if (store->problem().isNotEmpty())
         {
@@ -278,12 +278,21 @@ struct VocalService::Impl
 
         server.Post (base + "/v1/vocal", [this] (const httplib::Request& request, httplib::Response& response) { createJob (request, response); });
 
+        server.Get (base + "/v1/health", [this] (const httplib::Request&, httplib::Response& response) {
+            const auto counts = store->counts();
+
+            if (! counts)
+                return sendError (response, ServiceErrors::storeDown, "the job store does not answer");
+
+            sendJson (response, 200, "{\"status\":\"ok\",\"pending\":" + juce::String (counts->pending) + ",\"rendering\":" + juce::String (counts->rendering) + "}");
+        });
+
         server.Get (base + "/v1/vocal/([^/]*)", [this] (const httplib::Request& request, httplib::Response& response) {
             const juce::String uid (request.matches[1].str());
             const auto job = JobUid::isValid (uid) ? store->poll (uid) : std::nullopt;
 
             if (! job)
-                return sendError (response, ServiceErrors::noJob, "no job " + uid.substring (0, 64));
+                return sendMissing (response, "no job " + uid.substring (0, 64));
 
             sendJson (response, 200, jobDocument (request, *job));
         });
@@ -292,13 +301,17 @@ struct VocalService::Impl
             const juce::String uid (request.matches[1].str());
 
             if (! JobUid::isValid (uid) || store->cancel (uid) == JobStore::Cancelled::unknown)
-                return sendError (response, ServiceErrors::noJob, "no job " + uid.substring (0, 64));
+                return sendMissing (response, "no job " + uid.substring (0, 64));
 
             response.status = 204;
         });
 
         server.Get (base + "/v1/files/([^/]*)\\.wav", [this] (const httplib::Request& request, httplib::Response& response) {
             const juce::String uid (request.matches[1].str());
+
+            if (store->keepsWavs())
+                return sendKeptWav (response, uid);
+
             const auto job = JobUid::isValid (uid) ? store->find (uid) : std::nullopt;
 
             // Opened now and read as it is sent: the open file stays whole even when the job
@@ -306,7 +319,7 @@ struct VocalService::Impl
             auto stream = std::make_shared<std::ifstream> (RenderWorkers::wavFileOf (options.dataDir, uid).getFullPathName().toStdString(), std::ios::binary | std::ios::ate);
 
             if (! job || job->status != kStatusCompleted || ! stream->is_open())
-                return sendError (response, ServiceErrors::noJob, "no finished vocal " + uid.substring (0, 64));
+                return sendMissing (response, "no finished vocal " + uid.substring (0, 64));
 
             const auto size = (size_t) stream->tellg();
             response.status = 200;
@@ -338,6 +351,30 @@ struct VocalService::Impl
                 return sendError (response, ServiceErrors::noNotes, "the MIDI file holds no notes");
 
             sendJson (response, 200, midiConverterResultToJsonText (score));
+        });
+    }
+
+    // 404 for what is not there, 503 while the store cannot say.
+    void sendMissing (httplib::Response& response, const juce::String& message)
+    {
+        if (! store->isAvailable())
+            return sendError (response, ServiceErrors::storeDown, "the job store does not answer");
+
+        sendError (response, ServiceErrors::noJob, message);
+    }
+
+    // A WAV kept in the store, sent a slice at a time as it is read.
+    void sendKeptWav (httplib::Response& response, const juce::String& uid)
+    {
+        const auto size = JobUid::isValid (uid) ? store->wavSize (uid) : -1;
+
+        if (size < 0)
+            return sendMissing (response, "no finished vocal " + uid.substring (0, 64));
+
+        response.status = 200;
+        response.set_content_provider ((size_t) size, "audio/wav", [store = store.get(), uid] (size_t offset, size_t length, httplib::DataSink& sink) {
+            std::string bytes;
+            return store->readWav (uid, (juce::int64) offset, std::min (length, (size_t) 256 * 1024), bytes) && sink.write (bytes.data(), bytes.size());
         });
     }
 
@@ -379,7 +416,8 @@ struct VocalService::Impl
         }
 
         if (added == JobStore::Added::failed)
-            return sendError (response, ServiceErrors::internal, "the job could not be stored");
+            return store->isAvailable() ? sendError (response, ServiceErrors::internal, "the job could not be stored")
+                                        : sendError (response, ServiceErrors::storeDown, "the job store does not answer; the job was not added");
 
         workers->wake();
         sendJson (response, 201, jobDocument (request, job));

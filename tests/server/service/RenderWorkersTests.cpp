@@ -2,7 +2,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/Utf8.h"
 
-#include "JobStore.h"
+#include "SqliteJobStore.h"
 #include "model/ScoreConstants.h"
 #include "model/ScoreJson.h"
 #include "RenderWorkers.h"
@@ -16,7 +16,7 @@
 TEST (RenderWorkers, AWakeUpStartsAnIdleWorkerAtOnce)
 {
     TemporaryFolder data;
-    JobStore store (data.get().getChildFile ("jobs.sqlite3"));
+    SqliteJobStore store (data.get().getChildFile ("jobs.sqlite3"));
     ASSERT_TRUE (store.problem().isEmpty()) << store.problem();
 
     RenderWorkers workers (store, data.get(), 1, {}, 10 * 60 * 1000);

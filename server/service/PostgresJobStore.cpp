@@ -1,0 +1,410 @@
+#include "PostgresJobStore.h"
+
+#include "JobUid.h"
+
+#include <libpq-fe.h>
+
+#include <vector>
+
+namespace
+{
+juce::int64 now() { return juce::Time::currentTimeMillis(); }
+
+juce::int64 newToken() { return (juce::int64) ((JobUid::randomBits() >> 1) | 1); }
+
+// The database's own clock, in milliseconds: the one every node's leases are timed by.
+#define DATABASE_NOW "(extract(epoch from clock_timestamp()) * 1000)::bigint"
+
+// Every node takes these locks by number: one while it sets the schema up, one while it
+// counts the queue and adds to it.
+constexpr const char* schemaLock = "7461530";
+constexpr const char* queueLock = "7461531";
+} // namespace
+
+// A statement's result, freed with it.
+class PostgresJobStore::Result
+{
+public:
+    explicit Result (pg_result* r = nullptr)
+        : result (r)
+    {
+    }
+
+    Result (Result&& other) noexcept
+        : result (other.result)
+    {
+        other.result = nullptr;
+    }
+
+    Result& operator= (Result&&) = delete;
+
+    ~Result() { PQclear (result); }
+
+    bool ok() const
+    {
+        const auto status = result != nullptr ? PQresultStatus (result) : PGRES_FATAL_ERROR;
+        return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+    }
+
+    int rows() const { return ok() ? PQntuples (result) : 0; }
+
+    // Rows an UPDATE or DELETE touched.
+    int affected() const { return ok() ? juce::String (PQcmdTuples (result)).getIntValue() : 0; }
+
+    juce::String text (int row, int column) const { return juce::String (juce::CharPointer_UTF8 (PQgetvalue (result, row, column))); }
+
+    juce::int64 integer (int row, int column) const { return text (row, column).getLargeIntValue(); }
+
+    std::string bytes (int row, int column) const { return std::string (PQgetvalue (result, row, column), (size_t) PQgetlength (result, row, column)); }
+
+private:
+    pg_result* result;
+
+    JUCE_DECLARE_NON_COPYABLE (Result)
+};
+
+PostgresJobStore::PostgresJobStore (const juce::String& connectionUri)
+    : uri (connectionUri)
+    , token (newToken())
+{
+    if (! connectedOrRetried())
+    {
+        failure = "cannot connect to the database: " + juce::String (connection != nullptr ? PQerrorMessage (connection) : "out of memory").trim();
+        return;
+    }
+
+    if (! setUpSchema())
+        failure = "cannot set up the database: " + juce::String (PQerrorMessage (connection)).trim();
+}
+
+PostgresJobStore::~PostgresJobStore() { PQfinish (connection); }
+
+bool PostgresJobStore::connectedOrRetried()
+{
+    if (connection != nullptr && PQstatus (connection) == CONNECTION_OK)
+        return true;
+
+    if (now() < nextAttemptMs)
+        return false;
+
+    PQfinish (connection);
+    const char* const keywords[] = { "dbname", "connect_timeout", "application_name", nullptr };
+    const char* const values[] = { uri.toRawUTF8(), "3", "voxlet-server", nullptr };
+    connection = PQconnectdbParams (keywords, values, 1);
+
+    if (connection != nullptr && PQstatus (connection) == CONNECTION_OK)
+    {
+        // Notices (a schema that exists already) are no news.
+        PQsetNoticeProcessor (
+            connection, [] (void*, const char*) {}, nullptr);
+        retryMs = 0;
+        reachable = true;
+        return true;
+    }
+
+    // Tried again after a quarter of a second, then twice as long each time.
+    retryMs = juce::jlimit (250, maxRetryMs, retryMs * 2);
+    nextAttemptMs = now() + retryMs;
+    reachable = false;
+    return false;
+}
+
+PostgresJobStore::Result PostgresJobStore::run (const char* sql, std::initializer_list<juce::String> parameters)
+{
+    const std::lock_guard<std::recursive_mutex> hold (lock);
+
+    if (! connectedOrRetried())
+        return Result();
+
+    std::vector<const char*> values;
+
+    for (const auto& p : parameters)
+        values.push_back (p.toRawUTF8());
+
+    Result result (PQexecParams (connection, sql, (int) values.size(), nullptr, values.data(), nullptr, nullptr, 0));
+
+    // Lost in the middle: the next call opens it again.
+    if (! result.ok() && PQstatus (connection) != CONNECTION_OK)
+        reachable = false;
+
+    return result;
+}
+
+PostgresJobStore::Result PostgresJobStore::runBinary (const char* sql, const juce::String& text, const juce::MemoryBlock& bytes)
+{
+    const std::lock_guard<std::recursive_mutex> hold (lock);
+
+    if (! connectedOrRetried())
+        return Result();
+
+    const char* const values[] = { text.toRawUTF8(), static_cast<const char*> (bytes.getData()) };
+    const int lengths[] = { 0, (int) bytes.getSize() };
+    const int formats[] = { 0, 1 };
+    Result result (PQexecParams (connection, sql, 2, nullptr, values, lengths, formats, 0));
+
+    if (! result.ok() && PQstatus (connection) != CONNECTION_OK)
+        reachable = false;
+
+    return result;
+}
+
+PostgresJobStore::Result PostgresJobStore::runResultBinary (const char* sql, std::initializer_list<juce::String> parameters)
+{
+    const std::lock_guard<std::recursive_mutex> hold (lock);
+
+    if (! connectedOrRetried())
+        return Result();
+
+    std::vector<const char*> values;
+
+    for (const auto& p : parameters)
+        values.push_back (p.toRawUTF8());
+
+    Result result (PQexecParams (connection, sql, (int) values.size(), nullptr, values.data(), nullptr, nullptr, 1));
+
+    if (! result.ok() && PQstatus (connection) != CONNECTION_OK)
+        reachable = false;
+
+    return result;
+}
+
+bool PostgresJobStore::setUpSchema()
+{
+    const std::lock_guard<std::recursive_mutex> hold (lock);
+
+    // Nodes starting together set it up one after the other; later versions add to it here.
+    if (! run ("SELECT pg_advisory_lock ($1)", { schemaLock }).ok())
+        return false;
+
+    const auto ok = run ("CREATE TABLE IF NOT EXISTS jobs ("
+                         " seq BIGSERIAL PRIMARY KEY,"
+                         " uid TEXT NOT NULL UNIQUE,"
+                         " status TEXT NOT NULL,"
+                         " created_at BIGINT NOT NULL,"
+                         " updated_at BIGINT NOT NULL,"
+                         " seen_at BIGINT NOT NULL DEFAULT 0,"
+                         " score TEXT NOT NULL,"
+                         " message TEXT NOT NULL DEFAULT '',"
+                         " owner BIGINT NOT NULL DEFAULT 0,"
+                         " lease BIGINT NOT NULL DEFAULT 0,"
+                         " wav_bytes BIGINT NOT NULL DEFAULT 0)",
+                         {})
+                        .ok()
+                    && run ("CREATE INDEX IF NOT EXISTS jobs_pending ON jobs (seq) WHERE status = 'pending'", {}).ok()
+                    && run ("CREATE INDEX IF NOT EXISTS jobs_live ON jobs (status, owner) WHERE status IN ('pending', 'ongoing')", {}).ok()
+                    && run ("CREATE INDEX IF NOT EXISTS jobs_finished ON jobs (updated_at, seq) WHERE status IN ('completed', 'error')", {}).ok()
+                    // The WAVs, read a slice at a time as they are sent: kept uncompressed so a
+                    // slice is read without the rest.
+                    && run ("CREATE TABLE IF NOT EXISTS wavs (uid TEXT PRIMARY KEY REFERENCES jobs (uid) ON DELETE CASCADE, wav BYTEA NOT NULL)", {}).ok()
+                    && run ("ALTER TABLE wavs ALTER COLUMN wav SET STORAGE EXTERNAL", {}).ok();
+
+    run ("SELECT pg_advisory_unlock ($1)", { schemaLock });
+    return ok;
+}
+
+bool PostgresJobStore::isAvailable()
+{
+    const std::lock_guard<std::recursive_mutex> hold (lock);
+    return reachable && connection != nullptr && PQstatus (connection) == CONNECTION_OK;
+}
+
+JobStore::Added PostgresJobStore::add (const juce::String& uid, const juce::String& score, int maxQueued, StoredJob& job)
+{
+    const std::lock_guard<std::recursive_mutex> hold (lock);
+
+    // Counted and added under one lock of all nodes, so together they never pass the limit.
+    if (! run ("BEGIN", {}).ok())
+        return Added::failed;
+
+    const auto rollBack = [this] (Added outcome) {
+        run ("ROLLBACK", {});
+        return outcome;
+    };
+
+    if (! run ("SELECT pg_advisory_xact_lock ($1)", { queueLock }).ok())
+        return rollBack (Added::failed);
+
+    const auto count = run ("SELECT count(*) FROM jobs WHERE status IN ('pending', 'ongoing')", {});
+
+    if (count.rows() != 1)
+        return rollBack (Added::failed);
+
+    if (count.integer (0, 0) >= maxQueued)
+        return rollBack (Added::full);
+
+    const auto time = juce::String (now());
+
+    if (! run ("INSERT INTO jobs (uid, status, created_at, updated_at, seen_at, score) VALUES ($1, 'pending', $2, $2, $2, $3)", { uid, time, score }).ok()
+        || ! run ("COMMIT", {}).ok())
+        return rollBack (Added::failed);
+
+    job = { uid, "pending", timestamp (time.getLargeIntValue()), timestamp (time.getLargeIntValue()), {} };
+    return Added::added;
+}
+
+std::optional<StoredJob> PostgresJobStore::find (const juce::String& uid)
+{
+    const auto select = run ("SELECT status, created_at, updated_at, message FROM jobs WHERE uid = $1", { uid });
+
+    if (select.rows() != 1)
+        return std::nullopt;
+
+    return StoredJob { uid, select.text (0, 0), timestamp (select.integer (0, 1)), timestamp (select.integer (0, 2)), select.text (0, 3) };
+}
+
+std::optional<StoredJob> PostgresJobStore::poll (const juce::String& uid)
+{
+    run ("UPDATE jobs SET seen_at = $2 WHERE uid = $1 AND status IN ('pending', 'ongoing')", { uid, juce::String (now()) });
+    return find (uid);
+}
+
+bool PostgresJobStore::claim (juce::String& uid, juce::String& score)
+{
+    // One statement, so one transaction: the oldest pending job no other node holds.
+    const auto claimed = run ("UPDATE jobs SET status = 'ongoing', owner = $1, lease = " DATABASE_NOW " + $2, updated_at = $3"
+                              " WHERE seq = (SELECT seq FROM jobs WHERE status = 'pending' ORDER BY seq LIMIT 1 FOR UPDATE SKIP LOCKED)"
+                              " RETURNING uid, score",
+                              { juce::String (token), juce::String (leaseMilliseconds), juce::String (now()) });
+
+    if (claimed.rows() != 1)
+        return false;
+
+    uid = claimed.text (0, 0);
+    score = claimed.text (0, 1);
+    return true;
+}
+
+bool PostgresJobStore::finish (const juce::String& uid, const juce::String& status, const juce::String& message, juce::int64 wavBytes)
+{
+    return run ("UPDATE jobs SET status = $1, message = $2, updated_at = $3, lease = 0, wav_bytes = $4 WHERE uid = $5 AND owner = $6 AND status = 'ongoing'",
+                { status, message, juce::String (now()), juce::String (wavBytes), uid, juce::String (token) })
+               .affected()
+           > 0;
+}
+
+bool PostgresJobStore::finishWithWav (const juce::String& uid, const juce::MemoryBlock& wav)
+{
+    const std::lock_guard<std::recursive_mutex> hold (lock);
+
+    // The job is completed with its WAV or not at all.
+    if (! run ("BEGIN", {}).ok())
+        return false;
+
+    if (run ("UPDATE jobs SET status = 'completed', message = '', updated_at = $1, lease = 0, wav_bytes = $2 WHERE uid = $3 AND owner = $4 AND status = 'ongoing'",
+             { juce::String (now()), juce::String ((juce::int64) wav.getSize()), uid, juce::String (token) })
+                .affected()
+            != 1
+        || ! runBinary ("INSERT INTO wavs (uid, wav) VALUES ($1, $2) ON CONFLICT (uid) DO UPDATE SET wav = EXCLUDED.wav", uid, wav).ok()
+        || ! run ("COMMIT", {}).ok())
+    {
+        run ("ROLLBACK", {});
+        return false;
+    }
+
+    return true;
+}
+
+juce::int64 PostgresJobStore::wavSize (const juce::String& uid)
+{
+    const auto select = run ("SELECT octet_length (w.wav) FROM wavs w JOIN jobs j ON j.uid = w.uid WHERE w.uid = $1 AND j.status = 'completed'", { uid });
+    return select.rows() == 1 ? select.integer (0, 0) : -1;
+}
+
+bool PostgresJobStore::readWav (const juce::String& uid, juce::int64 offset, size_t length, std::string& bytes)
+{
+    const auto select = runResultBinary ("SELECT substring (wav FROM $2::integer + 1 FOR $3::integer) FROM wavs WHERE uid = $1", { uid, juce::String (offset), juce::String ((juce::int64) length) });
+
+    if (select.rows() != 1)
+        return false;
+
+    bytes = select.bytes (0, 0);
+    return ! bytes.empty();
+}
+
+void PostgresJobStore::release (const juce::String& uid)
+{
+    run ("UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = $1 WHERE uid = $2 AND owner = $3 AND status = 'ongoing'", { juce::String (now()), uid, juce::String (token) });
+}
+
+JobStore::Cancelled PostgresJobStore::cancel (const juce::String& uid)
+{
+    const auto update = run ("UPDATE jobs SET status = 'error', message = $1, updated_at = $2, lease = 0 WHERE uid = $3 AND status IN ('pending', 'ongoing')",
+                             { juce::String (cancelledMessage), juce::String (now()), uid });
+
+    if (update.affected() > 0)
+        return Cancelled::cancelled;
+
+    return run ("SELECT 1 FROM jobs WHERE uid = $1", { uid }).rows() == 1 ? Cancelled::finished : Cancelled::unknown;
+}
+
+bool PostgresJobStore::isStillClaimed (const juce::String& uid)
+{
+    const auto select = run ("SELECT 1 FROM jobs WHERE uid = $1 AND owner = $2 AND status = 'ongoing'", { uid, juce::String (token) });
+
+    // A database out of reach is no reason to stop a render: its result waits for it.
+    return select.rows() == 1 || ! select.ok();
+}
+
+int PostgresJobStore::cancelUnseen (juce::int64 seenBefore)
+{
+    return run ("UPDATE jobs SET status = 'error', message = $1, updated_at = $2, lease = 0 WHERE status IN ('pending', 'ongoing') AND seen_at < $3",
+                { juce::String (cancelledMessage), juce::String (now()), juce::String (seenBefore) })
+        .affected();
+}
+
+juce::StringArray PostgresJobStore::removeJobs (const char* sql, juce::int64 bound)
+{
+    const auto removed = run (sql, { juce::String (bound) });
+    juce::StringArray uids;
+
+    for (int row = 0; row < removed.rows(); ++row)
+        uids.add (removed.text (row, 0));
+
+    return uids;
+}
+
+juce::StringArray PostgresJobStore::removeFinished (juce::int64 finishedBefore)
+{
+    return removeJobs ("WITH gone AS (DELETE FROM jobs WHERE status IN ('completed', 'error') AND updated_at < $1 RETURNING uid, updated_at, seq)"
+                       " SELECT uid FROM gone ORDER BY updated_at, seq",
+                       finishedBefore);
+}
+
+juce::StringArray PostgresJobStore::makeRoom (juce::int64 neededBytes, juce::int64 limitBytes)
+{
+    // The oldest finished jobs whose WAVs, with every newer one and the new WAV, pass the
+    // limit: a running sum from the newest down.
+    return removeJobs ("WITH doomed AS (SELECT uid FROM ("
+                       "  SELECT uid, SUM (wav_bytes) OVER (ORDER BY updated_at DESC, seq DESC) AS kept"
+                       "  FROM jobs WHERE status IN ('completed', 'error')) AS sums WHERE kept > $1),"
+                       " gone AS (DELETE FROM jobs WHERE uid IN (SELECT uid FROM doomed) RETURNING uid, updated_at, seq)"
+                       " SELECT uid FROM gone ORDER BY updated_at, seq",
+                       limitBytes - neededBytes);
+}
+
+void PostgresJobStore::renewLeases()
+{
+    run ("UPDATE jobs SET lease = " DATABASE_NOW " + $1 WHERE status = 'ongoing' AND owner = $2", { juce::String (leaseMilliseconds), juce::String (token) });
+}
+
+int PostgresJobStore::requeueAbandoned()
+{
+    if (afterAbandonedRead)
+        afterAbandonedRead();
+
+    // Read and put back in one statement: a job whose lease another node renews meanwhile
+    // is not taken from it.
+    return run ("UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = $1 WHERE status = 'ongoing' AND owner <> $2 AND lease < " DATABASE_NOW,
+                { juce::String (now()), juce::String (token) })
+        .affected();
+}
+
+std::optional<JobStore::Counts> PostgresJobStore::counts()
+{
+    const auto select = run ("SELECT count(*) FILTER (WHERE status = 'pending'), count(*) FILTER (WHERE status = 'ongoing') FROM jobs WHERE status IN ('pending', 'ongoing')", {});
+
+    if (select.rows() != 1)
+        return std::nullopt;
+
+    return Counts { select.integer (0, 0), select.integer (0, 1) };
+}
