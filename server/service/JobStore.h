@@ -88,8 +88,10 @@ public:
     // `limitBytes`; their uids.
     virtual juce::StringArray makeRoom (juce::int64 neededBytes, juce::int64 limitBytes) = 0;
 
-    // Extends the leases of the jobs this process is rendering.
-    virtual void renewLeases() = 0;
+    // Extends the leases of the jobs this process is rendering now. A job it claimed but
+    // does not render (a claim whose answer was lost with the connection) runs out and is
+    // taken up again.
+    virtual void renewLeases (const juce::StringArray& rendering) = 0;
 
     // Puts back to pending the ongoing jobs whose process is gone or whose lease ran out;
     // returns how many.

@@ -382,9 +382,14 @@ juce::StringArray PostgresJobStore::makeRoom (juce::int64 neededBytes, juce::int
                        limitBytes - neededBytes);
 }
 
-void PostgresJobStore::renewLeases()
+void PostgresJobStore::renewLeases (const juce::StringArray& rendering)
 {
-    run ("UPDATE jobs SET lease = " DATABASE_NOW " + $1 WHERE status = 'ongoing' AND owner = $2", { juce::String (leaseMilliseconds), juce::String (token) });
+    if (rendering.isEmpty())
+        return;
+
+    // Uids are hexadecimal: the array literal needs no quoting.
+    run ("UPDATE jobs SET lease = " DATABASE_NOW " + $1 WHERE status = 'ongoing' AND owner = $2 AND uid = ANY ($3::text[])",
+         { juce::String (leaseMilliseconds), juce::String (token), "{" + rendering.joinIntoString (",") + "}" });
 }
 
 int PostgresJobStore::requeueAbandoned()
@@ -392,10 +397,9 @@ int PostgresJobStore::requeueAbandoned()
     if (afterAbandonedRead)
         afterAbandonedRead();
 
-    // Read and put back in one statement: a job whose lease another node renews meanwhile
-    // is not taken from it.
-    return run ("UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = $1 WHERE status = 'ongoing' AND owner <> $2 AND lease < " DATABASE_NOW,
-                { juce::String (now()), juce::String (token) })
+    // Read and put back in one statement: a job whose lease its renderer renews meanwhile
+    // is not taken from it. Its own jobs too: one whose lease ran out is rendered by nobody.
+    return run ("UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = $1 WHERE status = 'ongoing' AND lease < " DATABASE_NOW, { juce::String (now()) })
         .affected();
 }
 

@@ -110,6 +110,8 @@ void RenderWorkers::keepHouse()
 
     while (! stopping)
     {
+        juce::StringArray rendering;
+
         for (auto& slot : slots)
         {
             juce::String uid;
@@ -120,13 +122,23 @@ void RenderWorkers::keepHouse()
             }
 
             if (uid.isNotEmpty() && ! store.isStillClaimed (uid))
-                slot->cancelled = true;
+            {
+                // Only if the worker is still on that job: one that just finished it is no
+                // longer claimed either, and its next render must not be stopped.
+                const std::lock_guard<std::mutex> hold (slot->lock);
+
+                if (slot->uid == uid)
+                    slot->cancelled = true;
+            }
+
+            if (uid.isNotEmpty())
+                rendering.add (uid);
         }
 
         if (now() - lastRenewal >= leaseRenewalMs)
         {
             lastRenewal = now();
-            store.renewLeases();
+            store.renewLeases (rendering);
 
             if (store.requeueAbandoned() > 0)
                 wake();
@@ -221,8 +233,8 @@ void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::Str
     if (error == VocalRenderer::cancelledMessage)
     {
         // Stopped with the service: rendered again on the next start. Cancelled by a
-        // client: the job says so already.
-        if (stopping)
+        // client: the job says so already. Still ours: given back to be rendered.
+        if (stopping || store.isStillClaimed (uid))
             store.release (uid);
     }
     else if (! finishWhenReachable (uid, error, wavBytes, wav))

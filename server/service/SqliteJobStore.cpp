@@ -286,12 +286,16 @@ juce::StringArray SqliteJobStore::makeRoom (juce::int64 neededBytes, juce::int64
                        limitBytes - neededBytes);
 }
 
-void SqliteJobStore::renewLeases()
+void SqliteJobStore::renewLeases (const juce::StringArray& rendering)
 {
     const std::lock_guard<std::mutex> hold (lock);
-    Statement update (db, "UPDATE jobs SET lease = ? WHERE status = 'ongoing' AND owner = ?");
-    update.bind (1, now() + leaseMilliseconds).bind (2, token);
-    update.step();
+
+    for (const auto& uid : rendering)
+    {
+        Statement update (db, "UPDATE jobs SET lease = ? WHERE uid = ? AND status = 'ongoing' AND owner = ?");
+        update.bind (1, now() + leaseMilliseconds).bind (2, uid).bind (3, token);
+        update.step();
+    }
 }
 
 int SqliteJobStore::requeueAbandoned()

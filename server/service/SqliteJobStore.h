@@ -28,7 +28,7 @@ public:
     int cancelUnseen (juce::int64 seenBefore) override;
     juce::StringArray removeFinished (juce::int64 finishedBefore) override;
     juce::StringArray makeRoom (juce::int64 neededBytes, juce::int64 limitBytes) override;
-    void renewLeases() override;
+    void renewLeases (const juce::StringArray& rendering) override;
     int requeueAbandoned() override;
     std::optional<Counts> counts() override;
 

@@ -328,7 +328,7 @@ TEST_F (PostgresStoreTest, AnotherNodeTakesAJobOnlyWhenItsLeaseRanOut)
     juce::String claimed, score;
     ASSERT_TRUE (owner->claim (claimed, score));
 
-    owner->renewLeases();
+    owner->renewLeases ({ uid });
     EXPECT_EQ (other->requeueAbandoned(), 0);
     EXPECT_TRUE (owner->isStillClaimed (uid));
 

@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 
+#define DATABASE_CLOCK_MS "(extract(epoch from clock_timestamp()) * 1000)::bigint"
+
 namespace
 {
 // Service nodes on one PostgreSQL database, each with a data folder of its own (they share
@@ -89,7 +91,14 @@ struct NodesTest : public testing::Test
                     break;
 
                 if (juce::Time::getMillisecondCounter() > deadline)
+                {
+                    // What the database and the nodes say, to see why.
+                    std::cerr << cluster.query ("SELECT uid, status, owner, lease, " DATABASE_CLOCK_MS " FROM jobs ORDER BY seq") << "\n";
+                    for (auto& n : nodes)
+                        std::cerr << "--- node " << n.port << "\n"
+                                  << n.process->readNow() << "\n";
                     return false;
+                }
 
                 juce::Thread::sleep (100);
             }

@@ -2,10 +2,10 @@
 #include "support/TemporaryFolder.h"
 #include "support/Utf8.h"
 
-#include "SqliteJobStore.h"
 #include "model/ScoreConstants.h"
 #include "model/ScoreJson.h"
 #include "RenderWorkers.h"
+#include "SqliteJobStore.h"
 
 #include <gtest/gtest.h>
 
