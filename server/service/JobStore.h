@@ -93,6 +93,11 @@ public:
     // taken up again.
     virtual void renewLeases (const juce::StringArray& rendering) = 0;
 
+    // Calls `onJobs` (on a thread of the store's) whenever any process adds a job or gives
+    // one back, so idle renderers start at once; nothing stops it but another call, with
+    // nullptr. Stores that cannot tell never call it: their renderers poll.
+    virtual void watchForJobs (std::function<void()> onJobs) { juce::ignoreUnused (onJobs); }
+
     // Puts back to pending the ongoing jobs whose process is gone or whose lease ran out;
     // returns how many.
     virtual int requeueAbandoned() = 0;

@@ -234,8 +234,9 @@ JobStore::Added PostgresJobStore::add (const juce::String& uid, const juce::Stri
 
     const auto time = juce::String (now());
 
+    // The notification goes out with the commit, when the job can be claimed.
     if (! run ("INSERT INTO jobs (uid, status, created_at, updated_at, seen_at, score) VALUES ($1, 'pending', $2, $2, $2, $3)", { uid, time, score }).ok()
-        || ! run ("COMMIT", {}).ok())
+        || ! run ("SELECT pg_notify ($1, '')", { PostgresJobListener::channel }).ok() || ! run ("COMMIT", {}).ok())
         return rollBack (Added::failed);
 
     job = { uid, "pending", timestamp (time.getLargeIntValue()), timestamp (time.getLargeIntValue()), {} };
@@ -323,7 +324,10 @@ bool PostgresJobStore::readWav (const juce::String& uid, juce::int64 offset, siz
 
 void PostgresJobStore::release (const juce::String& uid)
 {
-    run ("UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = $1 WHERE uid = $2 AND owner = $3 AND status = 'ongoing'", { juce::String (now()), uid, juce::String (token) });
+    if (run ("UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = $1 WHERE uid = $2 AND owner = $3 AND status = 'ongoing'", { juce::String (now()), uid, juce::String (token) })
+            .affected()
+        > 0)
+        tellListeners();
 }
 
 JobStore::Cancelled PostgresJobStore::cancel (const juce::String& uid)
@@ -399,8 +403,25 @@ int PostgresJobStore::requeueAbandoned()
 
     // Read and put back in one statement: a job whose lease its renderer renews meanwhile
     // is not taken from it. Its own jobs too: one whose lease ran out is rendered by nobody.
-    return run ("UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = $1 WHERE status = 'ongoing' AND lease < " DATABASE_NOW, { juce::String (now()) })
-        .affected();
+    const auto requeued = run ("UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = $1 WHERE status = 'ongoing' AND lease < " DATABASE_NOW,
+                               { juce::String (now()) })
+                              .affected();
+
+    if (requeued > 0)
+        tellListeners();
+
+    return requeued;
+}
+
+void PostgresJobStore::tellListeners() { run ("SELECT pg_notify ($1, '')", { PostgresJobListener::channel }); }
+
+void PostgresJobStore::watchForJobs (std::function<void()> onJobs)
+{
+    // The old listener's thread ends before the new one starts.
+    listener = nullptr;
+
+    if (onJobs != nullptr)
+        listener = std::make_unique<PostgresJobListener> (uri, std::move (onJobs));
 }
 
 std::optional<JobStore::Counts> PostgresJobStore::counts()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "JobStore.h"
+#include "PostgresJobListener.h"
 
 #include <atomic>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 
 struct pg_conn;
@@ -35,6 +37,7 @@ public:
     juce::StringArray makeRoom (juce::int64 neededBytes, juce::int64 limitBytes) override;
     void renewLeases (const juce::StringArray& rendering) override;
     int requeueAbandoned() override;
+    void watchForJobs (std::function<void()> onJobs) override;
     std::optional<Counts> counts() override;
 
     bool keepsWavs() const override { return true; }
@@ -56,6 +59,7 @@ private:
     bool connectedOrRetried();
     bool setUpSchema();
     juce::StringArray removeJobs (const char* sql, juce::int64 bound);
+    void tellListeners();
 
     const juce::String uri;
     const juce::int64 token;
@@ -65,6 +69,7 @@ private:
     juce::int64 nextAttemptMs = 0;
     int retryMs = 0;
     std::recursive_mutex lock;
+    std::unique_ptr<PostgresJobListener> listener;
 
     JUCE_DECLARE_NON_COPYABLE (PostgresJobStore)
 };

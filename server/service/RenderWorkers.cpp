@@ -29,8 +29,10 @@ RenderWorkers::RenderWorkers (JobStore& storeToUse, const juce::File& folder, in
     , limits (limitsToKeep)
     , idlePollMs (idlePoll)
     , phrases (phraseFolderOf (folder), limitsToKeep.maxStorageBytes / 8)
+    , shaping (juce::jlimit (1, juce::jmax (1, juce::SystemStats::getNumCpus()), limitsToKeep.shapingThreads > 0 ? limitsToKeep.shapingThreads : juce::SystemStats::getNumCpus()))
 {
     store.requeueAbandoned();
+    store.watchForJobs ([this] { wake(); });
 
     for (int i = 0; i < juce::jmax (1, count); ++i)
         slots.push_back (std::make_unique<Slot>());
@@ -43,6 +45,8 @@ RenderWorkers::RenderWorkers (JobStore& storeToUse, const juce::File& folder, in
 
 RenderWorkers::~RenderWorkers()
 {
+    store.watchForJobs (nullptr);
+
     {
         const std::lock_guard<std::mutex> hold (lock);
         stopping = true;
@@ -208,6 +212,7 @@ void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::Str
     juce::AudioBuffer<float> vocal;
     RenderOptions options;
     options.cache = &phrases;
+    options.pool = &shaping;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     error = VocalRenderer::render (request, vocal, &slot.cancelled, options);
     juce::int64 wavBytes = 0;

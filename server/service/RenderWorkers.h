@@ -2,6 +2,7 @@
 
 #include "JobStore.h"
 #include "PhraseCache.h"
+#include "ShapingPool.h"
 
 #include <juce_core/juce_core.h>
 
@@ -31,6 +32,8 @@ public:
         // Finished jobs' WAVs and the sung phrases kept take at most this together; the
         // phrases an eighth of it, the WAVs the rest, the oldest going first.
         juce::int64 maxStorageBytes = (juce::int64) 2048 * 1024 * 1024;
+        // The threads the notes of the renders are shaped on (at most one per core); 0: one per core.
+        int shapingThreads = 0;
     };
 
     // Where the sung phrases are kept, in the data folder.
@@ -71,6 +74,7 @@ private:
     const Limits limits;
     const int idlePollMs;
     PhraseCache phrases;
+    ShapingPool shaping;
     std::atomic<bool> stopping { false };
     std::mutex lock;
     std::condition_variable wakeUp;

@@ -91,7 +91,10 @@ bool ServiceOptions::parse (const juce::StringArray& args, ServiceOptions& optio
             options.dataDir = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
         else if (name == "--workers")
+        {
             ok = readNumber (value, 1, 256, options.workers);
+            options.shapingThreads = options.workers;
+        }
         else if (name == "--min-client-version")
         {
             juce::Array<int> parts;
@@ -140,7 +143,8 @@ juce::String ServiceOptions::helpText()
            "  --port N                   port to listen on; 0 picks a free one (default 18622)\n"
            "  --data-dir DIR             where jobs and WAV files are kept\n"
            "                             (default ~/.local/share/voxlet-server)\n"
-           "  --workers N                render threads (default: one per core)\n"
+           "  --workers N                jobs rendered at once, each on at most N cores\n"
+           "                             (default: one per core)\n"
            "  --min-client-version X.Y.Z oldest client version accepted (default 0.11.2)\n"
            "  --max-queued N             pending and rendering jobs at most (default 64)\n"
            "  --abandon-seconds S        cancel a job nobody polled for this long (default 120)\n"

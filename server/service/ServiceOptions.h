@@ -9,6 +9,10 @@ struct ServiceOptions
     int port = 18622;
     juce::File dataDir;
     int workers = 0; // 0: one per core
+    // The threads a render's notes are shaped on, 0: one per core. --workers N sets it to
+    // N too, so nodes sharing a machine keep to their share of it; an embedded service
+    // leaves it, so its one user's render has every core.
+    int shapingThreads = 0;
     juce::String minClientVersion { "0.11.2" };
     int maxQueued = 64;
 

@@ -164,6 +164,7 @@ struct VocalService::Impl
         limits.abandonMs = (juce::int64) (options.abandonSeconds * 1000.0);
         limits.keepMs = (juce::int64) (options.keepHours * 3600.0 * 1000.0);
         limits.maxStorageBytes = options.maxStorageMb * 1024 * 1024;
+        limits.shapingThreads = options.shapingThreads;
         workers = std::make_unique<RenderWorkers> (*store, options.dataDir, count, limits);
         // The socket is listening already: connections wait in its backlog until the
         // loop accepts them, so start() need not wait for the thread.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -340,4 +341,58 @@ TEST_F (PostgresStoreTest, AnotherNodeTakesAJobOnlyWhenItsLeaseRanOut)
     ASSERT_TRUE (other->claim (claimed, score));
     EXPECT_EQ (claimed, uid);
     EXPECT_TRUE (other->finish (uid, kStatusCompleted, {}, 10));
+}
+
+// Idle nodes hear at once of a job another node added or gave back, before their next
+// poll, and again after the database was restarted.
+TEST_F (PostgresStoreTest, NodesHearOfNewJobsAtOnce)
+{
+    ASSERT_TRUE (cluster.problem().isEmpty()) << cluster.problem();
+    PostgresJobStore idle (cluster.uri()), busy (cluster.uri());
+    std::atomic<int> heard { 0 };
+    idle.watchForJobs ([&] { ++heard; });
+
+    const auto heardWithin = [&] (int before, int ms) {
+        for (int waited = 0; waited < ms && heard <= before; waited += 10)
+            juce::Thread::sleep (10);
+        return heard > before;
+    };
+
+    // Once when it starts listening, for whatever came before.
+    ASSERT_TRUE (heardWithin (0, 5000));
+    juce::Thread::sleep (300);
+    const int started = heard;
+
+    StoredJob job;
+    const auto uid = JobUid::make();
+    ASSERT_EQ (busy.add (uid, "{}", 8, job), JobStore::Added::added);
+    EXPECT_TRUE (heardWithin (started, 500));
+
+    // A render given back is news too; a claim is not.
+    juce::String claimed, score;
+    ASSERT_TRUE (busy.claim (claimed, score));
+    juce::Thread::sleep (300);
+    const int afterClaim = heard;
+    EXPECT_EQ (afterClaim, started + 1);
+    busy.release (uid);
+    EXPECT_TRUE (heardWithin (afterClaim, 500));
+
+    ASSERT_TRUE (cluster.stop());
+    ASSERT_TRUE (cluster.start());
+    const int beforeRestart = heard;
+    ASSERT_TRUE (heardWithin (beforeRestart, 10000));
+    juce::Thread::sleep (300);
+    const int afterRestart = heard;
+
+    for (int i = 0; i < 100 && busy.add (JobUid::make(), "{}", 8, job) != JobStore::Added::added; ++i)
+        juce::Thread::sleep (100);
+
+    EXPECT_TRUE (heardWithin (afterRestart, 500));
+
+    // Once told to stop, it is not called again.
+    idle.watchForJobs (nullptr);
+    const int stopped = heard;
+    ASSERT_EQ (busy.add (JobUid::make(), "{}", 8, job), JobStore::Added::added);
+    juce::Thread::sleep (500);
+    EXPECT_EQ (heard, stopped);
 }

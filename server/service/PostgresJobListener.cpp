@@ -1,0 +1,104 @@
+#include "PostgresJobListener.h"
+
+#include "PostgresJobStore.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+namespace
+{
+// How long one wait for a notification lasts: the thread's exit is noticed within it.
+constexpr int waitMs = 250;
+} // namespace
+
+PostgresJobListener::PostgresJobListener (const juce::String& connectionUri, std::function<void()> callback)
+    : juce::Thread ("job listener")
+    , uri (connectionUri)
+    , onJobs (std::move (callback))
+{
+    startThread();
+}
+
+PostgresJobListener::~PostgresJobListener()
+{
+    // A connection attempt in hand ends within its own time-out.
+    stopThread (10000);
+    disconnect();
+}
+
+bool PostgresJobListener::connect()
+{
+    const char* const keywords[] = { "dbname", "connect_timeout", "application_name", nullptr };
+    const char* const values[] = { uri.toRawUTF8(), "3", "voxlet-server", nullptr };
+    connection = PQconnectdbParams (keywords, values, 1);
+
+    if (connection == nullptr || PQstatus (connection) != CONNECTION_OK)
+    {
+        disconnect();
+        return false;
+    }
+
+    PQsetNoticeProcessor (
+        connection, [] (void*, const char*) {}, nullptr);
+    const auto listen = PQexec (connection, (juce::String ("LISTEN ") + channel).toRawUTF8());
+    const auto ok = PQresultStatus (listen) == PGRES_COMMAND_OK;
+    PQclear (listen);
+
+    if (! ok)
+        disconnect();
+
+    return ok;
+}
+
+void PostgresJobListener::disconnect()
+{
+    PQfinish (connection);
+    connection = nullptr;
+    listening = false;
+}
+
+void PostgresJobListener::run()
+{
+    int retryMs = 0;
+
+    while (! threadShouldExit())
+    {
+        if (connection == nullptr)
+        {
+            if (! connect())
+            {
+                // The same back-off as the store's own connection.
+                retryMs = juce::jlimit (250, PostgresJobStore::maxRetryMs, retryMs * 2);
+                wait (retryMs);
+                continue;
+            }
+
+            retryMs = 0;
+            listening = true;
+            // Jobs may have come while nobody listened.
+            onJobs();
+        }
+
+        pollfd socket { PQsocket (connection), POLLIN, 0 };
+
+        if (::poll (&socket, 1, waitMs) <= 0)
+            continue;
+
+        if (PQconsumeInput (connection) == 0)
+        {
+            disconnect();
+            continue;
+        }
+
+        auto heard = false;
+
+        while (auto* notification = PQnotifies (connection))
+        {
+            heard = true;
+            PQfreemem (notification);
+        }
+
+        if (heard)
+            onJobs();
+    }
+}
