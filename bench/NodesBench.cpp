@@ -104,9 +104,9 @@ struct Nodes
     std::vector<std::unique_ptr<httplib::Client>> clients;
 };
 
-// Seconds for 20 jobs of eight notes on `nodes` nodes of one worker each, after every node
-// has rendered a job of its own (the voices loaded): the median of five rounds, as one
-// round takes only a few tenths of a second. -1 when a job failed.
+// Seconds for 20 jobs of eight notes on `nodes` nodes of one worker each, after a round to
+// warm up: the median of eleven rounds, as one takes only a few tenths of a second. -1
+// when a job failed.
 double twentyJobsOn (int nodes)
 {
     PostgresCluster cluster;
@@ -116,14 +116,14 @@ double twentyJobsOn (int nodes)
 
     Nodes running (cluster, nodes);
 
-    // One job per node at a time: each warms up on the one it takes.
-    for (int n = 0; n < nodes; ++n)
-        if (running.renderAll (1000 + n * nodes, nodes) < 0.0)
-            return -1.0;
+    // A round of its own first, which every node takes part in: voices loaded, syllables
+    // spoken, the database's pages in memory.
+    if (running.renderAll (1000, 20) < 0.0)
+        return -1.0;
 
     std::vector<double> rounds;
 
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < 11; ++round)
     {
         const auto seconds = running.renderAll (round * 20, 20);
 
@@ -195,8 +195,38 @@ void claimFromTenThousandPending (benchmark::State& state)
     state.counters["pending"] = (double) store.counts().value_or (JobStore::Counts {}).pending;
 }
 
+// Making room for one more WAV among 10 000 finished jobs well under the storage limit,
+// as every render does.
+void makeRoomAmongTenThousandFinished (benchmark::State& state)
+{
+    PostgresCluster cluster;
+
+    if (! cluster.problem().isEmpty())
+    {
+        state.SkipWithError (cluster.problem().toRawUTF8());
+        return;
+    }
+
+    PostgresJobStore store (cluster.uri());
+    const auto score = juce::String (eightNotes (0));
+    StoredJob job;
+    juce::String uid, claimedScore;
+
+    for (int i = 0; i < 10000; ++i)
+    {
+        store.add (JobUid::make(), score, 20000, job);
+        store.claim (uid, claimedScore);
+        store.finish (uid, "completed", {}, 500000);
+    }
+
+    for (auto _ : state)
+        if (! store.makeRoom (500000, (juce::int64) 20000 * 500000).isEmpty())
+            state.SkipWithError ("a job was removed");
+}
+
 BENCHMARK (twentyJobsOnOneNodeAndOnTwo)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 BENCHMARK (claimFromTenThousandPending)->Iterations (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (makeRoomAmongTenThousandFinished)->Iterations (200)->Unit (benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

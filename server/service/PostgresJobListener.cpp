@@ -84,7 +84,7 @@ void PostgresJobListener::run()
         if (::poll (&socket, 1, waitMs) <= 0)
             continue;
 
-        if (PQconsumeInput (connection) == 0)
+        if (PQconsumeInput (connection) == 0 || PQstatus (connection) != CONNECTION_OK)
         {
             disconnect();
             continue;

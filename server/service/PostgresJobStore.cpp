@@ -196,10 +196,49 @@ bool PostgresJobStore::setUpSchema()
                     // The WAVs, read a slice at a time as they are sent: kept uncompressed so a
                     // slice is read without the rest.
                     && run ("CREATE TABLE IF NOT EXISTS wavs (uid TEXT PRIMARY KEY REFERENCES jobs (uid) ON DELETE CASCADE, wav BYTEA NOT NULL)", {}).ok()
-                    && run ("ALTER TABLE wavs ALTER COLUMN wav SET STORAGE EXTERNAL", {}).ok();
+                    && run ("ALTER TABLE wavs ALTER COLUMN wav SET STORAGE EXTERNAL", {}).ok()
+                    && setUpFinishedBytes();
 
     run ("SELECT pg_advisory_unlock ($1)", { schemaLock });
     return ok;
+}
+
+bool PostgresJobStore::setUpFinishedBytes()
+{
+    // The finished jobs' WAV bytes, kept by triggers as jobs finish and go, so making room
+    // for a WAV does not add up every finished job on each render. Triggers per statement,
+    // so that the total's row is locked only after the jobs' rows (no deadlock) and only
+    // when the total changes (polls and lease renewals never wait for it).
+    const auto ok = run ("CREATE TABLE IF NOT EXISTS finished_bytes (one BOOLEAN PRIMARY KEY CHECK (one), bytes BIGINT NOT NULL)", {}).ok()
+                    && run ("INSERT INTO finished_bytes SELECT TRUE, COALESCE (SUM (wav_bytes), 0) FROM jobs WHERE status IN ('completed', 'error') ON CONFLICT DO NOTHING", {}).ok()
+                    && run ("CREATE OR REPLACE FUNCTION voxlet_finished_bytes() RETURNS trigger LANGUAGE plpgsql AS $$"
+                            " DECLARE delta BIGINT := 0;"
+                            " BEGIN"
+                            "  IF TG_OP <> 'DELETE' THEN"
+                            "   delta := delta + COALESCE ((SELECT SUM (wav_bytes) FROM new_rows WHERE status IN ('completed', 'error')), 0);"
+                            "  END IF;"
+                            "  IF TG_OP <> 'INSERT' THEN"
+                            "   delta := delta - COALESCE ((SELECT SUM (wav_bytes) FROM old_rows WHERE status IN ('completed', 'error')), 0);"
+                            "  END IF;"
+                            "  IF delta <> 0 THEN UPDATE finished_bytes SET bytes = bytes + delta; END IF;"
+                            "  RETURN NULL;"
+                            " END $$",
+                            {})
+                           .ok();
+
+    return ok
+           && run ("CREATE OR REPLACE TRIGGER jobs_finished_insert AFTER INSERT ON jobs REFERENCING NEW TABLE AS new_rows"
+                   " FOR EACH STATEMENT EXECUTE FUNCTION voxlet_finished_bytes()",
+                   {})
+                  .ok()
+           && run ("CREATE OR REPLACE TRIGGER jobs_finished_update AFTER UPDATE ON jobs REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows"
+                   " FOR EACH STATEMENT EXECUTE FUNCTION voxlet_finished_bytes()",
+                   {})
+                  .ok()
+           && run ("CREATE OR REPLACE TRIGGER jobs_finished_delete AFTER DELETE ON jobs REFERENCING OLD TABLE AS old_rows"
+                   " FOR EACH STATEMENT EXECUTE FUNCTION voxlet_finished_bytes()",
+                   {})
+                  .ok();
 }
 
 bool PostgresJobStore::isAvailable()
@@ -376,6 +415,11 @@ juce::StringArray PostgresJobStore::removeFinished (juce::int64 finishedBefore)
 
 juce::StringArray PostgresJobStore::makeRoom (juce::int64 neededBytes, juce::int64 limitBytes)
 {
+    const auto total = run ("SELECT bytes FROM finished_bytes", {});
+
+    if (total.rows() == 1 && total.integer (0, 0) + neededBytes <= limitBytes)
+        return {};
+
     // The oldest finished jobs whose WAVs, with every newer one and the new WAV, pass the
     // limit: a running sum from the newest down.
     return removeJobs ("WITH doomed AS (SELECT uid FROM ("

@@ -58,6 +58,7 @@ private:
     Result runResultBinary (const char* sql, std::initializer_list<juce::String> parameters);
     bool connectedOrRetried();
     bool setUpSchema();
+    bool setUpFinishedBytes();
     juce::StringArray removeJobs (const char* sql, juce::int64 bound);
     void tellListeners();
 

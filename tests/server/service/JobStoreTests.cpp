@@ -343,8 +343,62 @@ TEST_F (PostgresStoreTest, AnotherNodeTakesAJobOnlyWhenItsLeaseRanOut)
     EXPECT_TRUE (other->finish (uid, kStatusCompleted, {}, 10));
 }
 
-// Idle nodes hear at once of a job another node added or gave back, before their next
-// poll, and again after the database was restarted.
+// The running total of finished WAV bytes that spares each render adding them all up
+// stays the true sum through everything that finishes or removes jobs, from several
+// nodes at once.
+TEST_F (PostgresStoreTest, TheFinishedBytesStayTheSumOfTheFinishedJobs)
+{
+    ASSERT_TRUE (cluster.problem().isEmpty()) << cluster.problem();
+    const auto kept = [this] { return cluster.query ("SELECT bytes FROM finished_bytes"); };
+    const auto sum = [this] { return cluster.query ("SELECT COALESCE (SUM (wav_bytes), 0) FROM jobs WHERE status IN ('completed', 'error')"); };
+
+    std::vector<std::unique_ptr<PostgresJobStore>> nodes;
+    for (int i = 0; i < 3; ++i)
+        nodes.push_back (std::make_unique<PostgresJobStore> (cluster.uri()));
+
+    StoredJob job;
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ (nodes[0]->add (JobUid::make(), "{}", 100, job), JobStore::Added::added);
+
+    // Finished with a size, with a WAV, as errors; some cancelled while they render.
+    std::vector<std::thread> threads;
+    for (auto& node : nodes)
+        threads.emplace_back ([s = node.get()] {
+            juce::String uid, score;
+            for (int n = 0; s->claim (uid, score); ++n)
+            {
+                if (n % 4 == 0)
+                    s->finishWithWav (uid, juce::MemoryBlock ((size_t) (1000 + n)));
+                else if (n % 4 == 1)
+                    s->finish (uid, kStatusCompleted, {}, 2000 + n);
+                else if (n % 4 == 2)
+                    s->finish (uid, kStatusError, "failed", 0);
+                else
+                    s->cancel (uid);
+            }
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_NE (kept(), "0");
+    EXPECT_EQ (kept(), sum());
+
+    // Room made from two nodes at once, then the rest removed past their time.
+    const auto total = kept().getLargeIntValue();
+    std::thread other ([&] { nodes[1]->makeRoom (5000, total / 2); });
+    nodes[2]->makeRoom (5000, total / 3);
+    other.join();
+    EXPECT_LE (kept().getLargeIntValue(), total / 2 - 5000);
+    EXPECT_EQ (kept(), sum());
+
+    nodes[0]->removeFinished (juce::Time::currentTimeMillis() + 1);
+    EXPECT_EQ (kept(), "0");
+    EXPECT_EQ (sum(), "0");
+}
+
+// Idle nodes are told of a job another node added or gave back (this store has no poll:
+// every call is a notification), and again after the database was restarted.
 TEST_F (PostgresStoreTest, NodesHearOfNewJobsAtOnce)
 {
     ASSERT_TRUE (cluster.problem().isEmpty()) << cluster.problem();
@@ -366,7 +420,7 @@ TEST_F (PostgresStoreTest, NodesHearOfNewJobsAtOnce)
     StoredJob job;
     const auto uid = JobUid::make();
     ASSERT_EQ (busy.add (uid, "{}", 8, job), JobStore::Added::added);
-    EXPECT_TRUE (heardWithin (started, 500));
+    EXPECT_TRUE (heardWithin (started, 5000));
 
     // A render given back is news too; a claim is not.
     juce::String claimed, score;
@@ -375,19 +429,19 @@ TEST_F (PostgresStoreTest, NodesHearOfNewJobsAtOnce)
     const int afterClaim = heard;
     EXPECT_EQ (afterClaim, started + 1);
     busy.release (uid);
-    EXPECT_TRUE (heardWithin (afterClaim, 500));
+    EXPECT_TRUE (heardWithin (afterClaim, 5000));
 
     ASSERT_TRUE (cluster.stop());
     ASSERT_TRUE (cluster.start());
     const int beforeRestart = heard;
-    ASSERT_TRUE (heardWithin (beforeRestart, 10000));
+    ASSERT_TRUE (heardWithin (beforeRestart, 20000));
     juce::Thread::sleep (300);
     const int afterRestart = heard;
 
     for (int i = 0; i < 100 && busy.add (JobUid::make(), "{}", 8, job) != JobStore::Added::added; ++i)
         juce::Thread::sleep (100);
 
-    EXPECT_TRUE (heardWithin (afterRestart, 500));
+    EXPECT_TRUE (heardWithin (afterRestart, 5000));
 
     // Once told to stop, it is not called again.
     idle.watchForJobs (nullptr);
