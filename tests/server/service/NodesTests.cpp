@@ -150,11 +150,17 @@ TEST_F (NodesTest, JobsSentToOneNodeArePolledAndDownloadedFromAnyOther)
         EXPECT_GT (wav->body.size(), 4u * 44100 * 2);
     }
 
-    // Every job was rendered once, and the nodes shared the work.
+    // Every job was rendered once, and the nodes shared the work: the others heard of the
+    // jobs sent to the first.
     const auto counts = renders();
     EXPECT_EQ (counts.size(), 6u);
     for (const auto& [uid, times] : counts)
         EXPECT_EQ (times, 1) << uid;
+
+    int rendering = 0;
+    for (auto* node : { &a, &b, &c })
+        rendering += node->process->readNow().find ("rendered ") != std::string::npos ? 1 : 0;
+    EXPECT_GE (rendering, 2);
 
     // Every node tells the same queue.
     for (auto* node : { &a, &b, &c })
