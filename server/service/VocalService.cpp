@@ -39,6 +39,10 @@ void sendJson (httplib::Response& response, int status, const juce::String& json
 
 void sendError (httplib::Response& response, const ServiceErrors::Kind& kind, const juce::String& message)
 {
+    // The store's connection is tried again within 4 seconds.
+    if (kind.externalCode == ServiceErrors::storeDown.externalCode)
+        response.set_header ("Retry-After", "4");
+
     sendJson (response, kind.statusCode, errorResultToJsonText (ServiceErrors::make (kind, message)));
 }
 

@@ -219,6 +219,7 @@ TEST_F (NodesTest, ADatabaseRestartInTheMiddleOfARunLosesNothing)
     ASSERT_TRUE (during);
     EXPECT_EQ (during->status, 503);
     EXPECT_EQ ((int) juce::JSON::parse (juce::String (during->body))["externalCode"], 50302);
+    EXPECT_EQ (during->get_header_value ("Retry-After"), "4");
     const auto health = b.client->Get ("/music/api/plugin/v1/health");
     ASSERT_TRUE (health);
     EXPECT_EQ (health->status, 503);
