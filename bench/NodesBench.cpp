@@ -158,69 +158,81 @@ void twentyJobsOnOneNodeAndOnTwo (benchmark::State& state)
     }
 }
 
+// A throwaway database with a store on it and 10 000 jobs, pending or finished.
+struct TenThousandJobs
+{
+    explicit TenThousandJobs (bool finished)
+    {
+        if (! cluster.problem().isEmpty())
+            return;
+
+        store = std::make_unique<PostgresJobStore> (cluster.uri());
+        juce::String uid, claimedScore;
+
+        for (int i = 0; i < 10000; ++i)
+        {
+            add();
+
+            if (finished && store->claim (uid, claimedScore))
+                store->finish (uid, "completed", {}, 500000);
+        }
+    }
+
+    // False, with the benchmark skipped, when there is no database.
+    bool ready (benchmark::State& state) const
+    {
+        if (store == nullptr)
+            state.SkipWithError (cluster.problem().toRawUTF8());
+
+        return store != nullptr;
+    }
+
+    void add() { store->add (JobUid::make(), score, 20000, job); }
+
+    PostgresCluster cluster;
+    std::unique_ptr<PostgresJobStore> store;
+    const juce::String score { eightNotes (0) };
+    StoredJob job;
+};
+
 // One claim from a queue of 10 000 pending jobs; a new job is added after each claim
 // (not timed), so the queue stays that long.
 void claimFromTenThousandPending (benchmark::State& state)
 {
-    PostgresCluster cluster;
+    TenThousandJobs jobs (false);
 
-    if (! cluster.problem().isEmpty())
-    {
-        state.SkipWithError (cluster.problem().toRawUTF8());
+    if (! jobs.ready (state))
         return;
-    }
 
-    PostgresJobStore store (cluster.uri());
-    const auto score = juce::String (eightNotes (0));
-    StoredJob job;
-
-    for (int i = 0; i < 10000; ++i)
-        store.add (JobUid::make(), score, 20000, job);
-
-    juce::String uid, claimedScore;
+    juce::String uid, score;
 
     for (auto _ : state)
     {
-        if (! store.claim (uid, claimedScore))
+        if (! jobs.store->claim (uid, score))
         {
             state.SkipWithError ("nothing to claim");
             return;
         }
 
         state.PauseTiming();
-        store.add (JobUid::make(), score, 20000, job);
+        jobs.add();
         state.ResumeTiming();
     }
 
-    state.counters["pending"] = (double) store.counts().value_or (JobStore::Counts {}).pending;
+    state.counters["pending"] = (double) jobs.store->counts().value_or (JobStore::Counts {}).pending;
 }
 
 // Making room for one more WAV among 10 000 finished jobs well under the storage limit,
 // as every render does.
 void makeRoomAmongTenThousandFinished (benchmark::State& state)
 {
-    PostgresCluster cluster;
+    TenThousandJobs jobs (true);
 
-    if (! cluster.problem().isEmpty())
-    {
-        state.SkipWithError (cluster.problem().toRawUTF8());
+    if (! jobs.ready (state))
         return;
-    }
-
-    PostgresJobStore store (cluster.uri());
-    const auto score = juce::String (eightNotes (0));
-    StoredJob job;
-    juce::String uid, claimedScore;
-
-    for (int i = 0; i < 10000; ++i)
-    {
-        store.add (JobUid::make(), score, 20000, job);
-        store.claim (uid, claimedScore);
-        store.finish (uid, "completed", {}, 500000);
-    }
 
     for (auto _ : state)
-        if (! store.makeRoom (500000, (juce::int64) 20000 * 500000).isEmpty())
+        if (! jobs.store->makeRoom (500000, (juce::int64) 20000 * 500000).isEmpty())
             state.SkipWithError ("a job was removed");
 }
 

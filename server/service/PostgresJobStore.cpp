@@ -109,19 +109,14 @@ bool PostgresJobStore::connectedOrRetried()
     return false;
 }
 
-PostgresJobStore::Result PostgresJobStore::run (const char* sql, std::initializer_list<juce::String> parameters)
+PostgresJobStore::Result PostgresJobStore::execute (const char* sql, int count, const char* const* values, const int* lengths, const int* formats, int resultFormat)
 {
     const std::lock_guard<std::recursive_mutex> hold (lock);
 
     if (! connectedOrRetried())
         return Result();
 
-    std::vector<const char*> values;
-
-    for (const auto& p : parameters)
-        values.push_back (p.toRawUTF8());
-
-    Result result (PQexecParams (connection, sql, (int) values.size(), nullptr, values.data(), nullptr, nullptr, 0));
+    Result result (PQexecParams (connection, sql, count, nullptr, values, lengths, formats, resultFormat));
 
     // Lost in the middle: the next call opens it again.
     if (! result.ok() && PQstatus (connection) != CONNECTION_OK)
@@ -130,42 +125,22 @@ PostgresJobStore::Result PostgresJobStore::run (const char* sql, std::initialize
     return result;
 }
 
-PostgresJobStore::Result PostgresJobStore::runBinary (const char* sql, const juce::String& text, const juce::MemoryBlock& bytes)
+PostgresJobStore::Result PostgresJobStore::run (const char* sql, std::initializer_list<juce::String> parameters, int resultFormat)
 {
-    const std::lock_guard<std::recursive_mutex> hold (lock);
-
-    if (! connectedOrRetried())
-        return Result();
-
-    const char* const values[] = { text.toRawUTF8(), static_cast<const char*> (bytes.getData()) };
-    const int lengths[] = { 0, (int) bytes.getSize() };
-    const int formats[] = { 0, 1 };
-    Result result (PQexecParams (connection, sql, 2, nullptr, values, lengths, formats, 0));
-
-    if (! result.ok() && PQstatus (connection) != CONNECTION_OK)
-        reachable = false;
-
-    return result;
-}
-
-PostgresJobStore::Result PostgresJobStore::runResultBinary (const char* sql, std::initializer_list<juce::String> parameters)
-{
-    const std::lock_guard<std::recursive_mutex> hold (lock);
-
-    if (! connectedOrRetried())
-        return Result();
-
     std::vector<const char*> values;
 
     for (const auto& p : parameters)
         values.push_back (p.toRawUTF8());
 
-    Result result (PQexecParams (connection, sql, (int) values.size(), nullptr, values.data(), nullptr, nullptr, 1));
+    return execute (sql, (int) values.size(), values.data(), nullptr, nullptr, resultFormat);
+}
 
-    if (! result.ok() && PQstatus (connection) != CONNECTION_OK)
-        reachable = false;
-
-    return result;
+PostgresJobStore::Result PostgresJobStore::runBinary (const char* sql, const juce::String& text, const juce::MemoryBlock& bytes)
+{
+    const char* const values[] = { text.toRawUTF8(), static_cast<const char*> (bytes.getData()) };
+    const int lengths[] = { 0, (int) bytes.getSize() };
+    const int formats[] = { 0, 1 };
+    return execute (sql, 2, values, lengths, formats, 0);
 }
 
 bool PostgresJobStore::setUpSchema()
@@ -352,7 +327,7 @@ juce::int64 PostgresJobStore::wavSize (const juce::String& uid)
 
 bool PostgresJobStore::readWav (const juce::String& uid, juce::int64 offset, size_t length, std::string& bytes)
 {
-    const auto select = runResultBinary ("SELECT substring (wav FROM $2::integer + 1 FOR $3::integer) FROM wavs WHERE uid = $1", { uid, juce::String (offset), juce::String ((juce::int64) length) });
+    const auto select = run ("SELECT substring (wav FROM $2::integer + 1 FOR $3::integer) FROM wavs WHERE uid = $1", { uid, juce::String (offset), juce::String ((juce::int64) length) }, binaryResult);
 
     if (select.rows() != 1)
         return false;

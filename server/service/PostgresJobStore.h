@@ -51,11 +51,13 @@ public:
 private:
     class Result;
 
-    // Runs one statement with text parameters (binary ones where `binary` says) and
-    // returns its result; a failed result when the connection is lost or cannot be had.
-    Result run (const char* sql, std::initializer_list<juce::String> parameters);
+    // Runs one statement with text parameters (runBinary: a text and a bytes parameter)
+    // and returns its result, as text or, with `binaryResult`, as bytes; a failed result
+    // when the connection is lost or cannot be had.
+    static constexpr int binaryResult = 1;
+    Result run (const char* sql, std::initializer_list<juce::String> parameters, int resultFormat = 0);
     Result runBinary (const char* sql, const juce::String& text, const juce::MemoryBlock& bytes);
-    Result runResultBinary (const char* sql, std::initializer_list<juce::String> parameters);
+    Result execute (const char* sql, int count, const char* const* values, const int* lengths, const int* formats, int resultFormat);
     bool connectedOrRetried();
     bool setUpSchema();
     bool setUpFinishedBytes();

@@ -1,5 +1,5 @@
+#include "support/FrameMeasures.h"
 #include "support/ScoreBuilder.h"
-#include "support/Spectrum.h"
 #include "support/Utf8.h"
 #include "support/Yin.h"
 #include "VocalRenderer.h"
@@ -144,13 +144,13 @@ TEST_P (SungPhrase, SibilantInitialsAreHeardThroughTheLine)
         const auto start = seconds (note.start), end = seconds (note.end);
         std::vector<double> vowel;
 
-        for (auto t = start + 0.3 * (end - start); t < end - 0.3 * (end - start); t += Spectrum::frameSeconds)
-            vowel.push_back (Spectrum::bandEnergy (vocal, rate, t, 4000.0, 11000.0));
+        for (auto t = start + 0.3 * (end - start); t < end - 0.3 * (end - start); t += FrameMeasures::frameSeconds)
+            vowel.push_back (FrameMeasures::bandEnergy (vocal, rate, t, 4000.0, 11000.0));
 
         double loudest = 0.0;
 
         for (auto t = start - 0.12; t <= start + 0.06; t += 0.005)
-            loudest = std::max (loudest, Spectrum::bandEnergy (vocal, rate, t, 4000.0, 11000.0));
+            loudest = std::max (loudest, FrameMeasures::bandEnergy (vocal, rate, t, 4000.0, 11000.0));
 
         ++sibilants;
         heard += loudest >= 8.0 * Yin::median (vowel) ? 1 : 0;
@@ -258,8 +258,8 @@ TEST_P (SungPhrase, NoJoinInsideAPhraseFallsSilent)
         const auto levelOf = [this] (const LegatoSong::Note& n) {
             std::vector<double> levels;
 
-            for (auto t = seconds (n.start) + 0.1; t < seconds (n.end) - 0.1; t += Spectrum::frameSeconds)
-                levels.push_back (Spectrum::rms (vocal, rate, t));
+            for (auto t = seconds (n.start) + 0.1; t < seconds (n.end) - 0.1; t += FrameMeasures::frameSeconds)
+                levels.push_back (FrameMeasures::rms (vocal, rate, t));
 
             return Yin::median (levels);
         };
@@ -269,7 +269,7 @@ TEST_P (SungPhrase, NoJoinInsideAPhraseFallsSilent)
         auto quietest = 1.0;
 
         for (auto t = join - 0.15; t <= join + 0.03; t += 0.005)
-            quietest = std::min (quietest, Spectrum::rms (vocal, rate, t));
+            quietest = std::min (quietest, FrameMeasures::rms (vocal, rate, t));
 
         EXPECT_GE (juce::Decibels::gainToDecibels (quietest / around), -20.0) << "join into " << b.word << " at " << b.start;
     }
@@ -283,8 +283,8 @@ TEST_P (SungPhrase, NotesAreWithinThreeDecibelsOfEachOther)
     {
         std::vector<double> frames;
 
-        for (auto t = seconds (note.start) + 0.1; t < seconds (note.end) - 0.1; t += Spectrum::frameSeconds)
-            frames.push_back (Spectrum::rms (vocal, rate, t));
+        for (auto t = seconds (note.start) + 0.1; t < seconds (note.end) - 0.1; t += FrameMeasures::frameSeconds)
+            frames.push_back (FrameMeasures::rms (vocal, rate, t));
 
         levels.push_back (juce::Decibels::gainToDecibels (Yin::median (frames)));
     }
@@ -355,8 +355,8 @@ TEST (SungPhraseExpression, VolumeAndExpressionControllersScaleTheLevel)
     const auto levelOf = [&] (int start) {
         std::vector<double> frames;
 
-        for (auto t = seconds (start) + 0.2; t < seconds (start + 960) - 0.2; t += Spectrum::frameSeconds)
-            frames.push_back (Spectrum::rms (vocal, rate, t));
+        for (auto t = seconds (start) + 0.2; t < seconds (start + 960) - 0.2; t += FrameMeasures::frameSeconds)
+            frames.push_back (FrameMeasures::rms (vocal, rate, t));
 
         return juce::Decibels::gainToDecibels (Yin::median (frames));
     };

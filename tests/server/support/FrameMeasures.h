@@ -8,7 +8,7 @@
 // Frame measures for the renderer's tests, written plainly so they cannot share a mistake
 // with the renderer: the energy of a 10 ms frame in a frequency band (a direct DFT of
 // the Hann-windowed frame) and its RMS.
-namespace Spectrum
+namespace FrameMeasures
 {
 inline constexpr double frameSeconds = 0.01;
 
@@ -52,4 +52,4 @@ inline double rms (const juce::AudioBuffer<float>& audio, double sampleRate, dou
 
     return audio.getRMSLevel (0, start, length);
 }
-} // namespace Spectrum
+} // namespace FrameMeasures
