@@ -5,6 +5,20 @@
 #include "NotePanel.h"
 #include "NotesAction.h"
 
+namespace
+{
+template <typename Notes>
+int earliestStartOf (const Notes& notes)
+{
+    auto first = std::numeric_limits<int>::max();
+
+    for (const auto& note : notes)
+        first = juce::jmin (first, note->start);
+
+    return first;
+}
+} // namespace
+
 NoteEdits::NoteEdits (NotePanel& notePanel)
     : panel (notePanel)
 {
@@ -100,10 +114,7 @@ void NoteEdits::copy()
     if (chosen.empty())
         return;
 
-    auto first = std::numeric_limits<int>::max();
-
-    for (const auto& note : chosen)
-        first = juce::jmin (first, note->start);
+    const auto first = earliestStartOf (chosen);
 
     clipboard.clear();
 
@@ -180,10 +191,7 @@ void NoteEdits::nudge (int steps, int semitones)
     if (chosen.empty())
         return;
 
-    auto first = std::numeric_limits<int>::max();
-
-    for (const auto& note : chosen)
-        first = juce::jmin (first, note->start);
+    const auto first = earliestStartOf (chosen);
 
     const auto [ticks, pitches] = panel.limitMove (steps * panel.gridStepAt (first), semitones);
 

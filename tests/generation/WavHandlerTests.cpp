@@ -57,6 +57,17 @@ struct WavHandlerTest : public testing::Test
 
     std::string wavUrlPath() const { return "/files/a1.wav"; }
 
+    // A completed job whose WAV stops coming halfway.
+    void jobWithAStalledDownload()
+    {
+        const auto wav = TestWav::sine (1.0);
+        FakeService::Answer stalled { 200, std::string ((const char*) wav.getData(), wav.getSize()), "audio/wav" };
+        stalled.stallMidBody = true;
+        service.answer ("GET", wavUrlPath(), stalled);
+        createJob();
+        service.answer ("GET", pollPath, { 200, completedJob() });
+    }
+
     std::string completedJob() const
     {
         return R"({"uid": "a1", "status": "completed", "path": ")" + service.url().toStdString() + wavUrlPath() + "\"}";
@@ -207,12 +218,7 @@ TEST_F (WavHandlerTest, ASilentServiceNeverHoldsTheWindowAndAPollGivesUpWithinTh
 
 TEST_F (WavHandlerTest, AStalledDownloadFailsAndLeavesNoFileToDrag)
 {
-    const auto wav = TestWav::sine (1.0);
-    FakeService::Answer stalled { 200, std::string ((const char*) wav.getData(), wav.getSize()), "audio/wav" };
-    stalled.stallMidBody = true;
-    service.answer ("GET", wavUrlPath(), stalled);
-    createJob();
-    service.answer ("GET", pollPath, { 200, completedJob() });
+    jobWithAStalledDownload();
 
     tick();
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! errors.isEmpty(); }, 12000));
@@ -230,12 +236,7 @@ TEST_F (WavHandlerTest, CancelEndsTheDownloadLeavesNoFileAndKeepsTheLoadedWav)
     earlier.replaceWithData (TestWav::sine (0.5).getData(), TestWav::sine (0.5).getSize());
     handler.loadWavFile (earlier.getFullPathName());
 
-    const auto wav = TestWav::sine (1.0);
-    FakeService::Answer stalled { 200, std::string ((const char*) wav.getData(), wav.getSize()), "audio/wav" };
-    stalled.stallMidBody = true;
-    service.answer ("GET", wavUrlPath(), stalled);
-    createJob();
-    service.answer ("GET", pollPath, { 200, completedJob() });
+    jobWithAStalledDownload();
     tick();
     ASSERT_TRUE (pumpMessagesUntil ([this] { return handler.download.isThreadRunning(); }, 5000));
     pumpMessagesFor (200);
