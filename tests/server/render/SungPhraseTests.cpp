@@ -69,6 +69,18 @@ struct LegatoSong
     // Whether note i + 1 follows note i in the same phrase.
     bool joined (size_t i) const { return std::find (phraseEnds.begin(), phraseEnds.end(), i + 1) == phraseEnds.end(); }
 
+    // The notes i whose next note follows in the same phrase at least two semitones away.
+    std::vector<size_t> leaps() const
+    {
+        std::vector<size_t> found;
+
+        for (size_t i = 0; i + 1 < notes.size(); ++i)
+            if (joined (i) && std::abs (notes[i + 1].pitch - notes[i].pitch) >= 2)
+                found.push_back (i);
+
+        return found;
+    }
+
     std::vector<Note> notes;
     std::vector<size_t> phraseEnds;
 };
@@ -223,17 +235,13 @@ TEST_P (SungPhrase, LongNotesHaveVibrato)
 
 TEST_P (SungPhrase, LeapsGlideThroughThePitchesBetween)
 {
-    int leaps = 0, glided = 0;
+    const auto leaps = (int) song.leaps().size();
+    int glided = 0;
 
-    for (size_t i = 0; i + 1 < song.notes.size(); ++i)
+    for (const auto i : song.leaps())
     {
         const auto& a = song.notes[i];
         const auto& b = song.notes[i + 1];
-
-        if (! song.joined (i) || std::abs (b.pitch - a.pitch) < 2)
-            continue;
-
-        ++leaps;
         const auto join = seconds (b.start);
         const auto step = 100.0 * (b.pitch - a.pitch);
         const auto cents = centsBetween (vocal, join - 0.05, join + 0.05, a.pitch, 0.002);
@@ -321,17 +329,13 @@ TEST (SungPhraseExpression, VibratoAndGlidesCanBeSwitchedOff)
         EXPECT_LT (vibratoOf (centsBetween (vocal, from, to, note.pitch, 0.002), to - from).depthCents, 8.0) << note.word;
     }
 
-    int leaps = 0, glided = 0;
+    const auto leaps = (int) song.leaps().size();
+    int glided = 0;
 
-    for (size_t i = 0; i + 1 < song.notes.size(); ++i)
+    for (const auto i : song.leaps())
     {
         const auto& a = song.notes[i];
         const auto& b = song.notes[i + 1];
-
-        if (! song.joined (i) || std::abs (b.pitch - a.pitch) < 2)
-            continue;
-
-        ++leaps;
         const auto step = 100.0 * (b.pitch - a.pitch);
         const auto cents = centsBetween (vocal, seconds (b.start) + 0.012, seconds (b.start) + 0.05, a.pitch, 0.002);
         glided += std::any_of (cents.begin(), cents.end(), [step] (double c) { return std::abs (c - step) > 0.2 * std::abs (step) && std::abs (c) > 0.2 * std::abs (step); }) ? 1 : 0;
