@@ -183,9 +183,7 @@ TEST (MainWindow, QuitsAtOnceWhileARequestHangs)
     ASSERT_TRUE (session.problem().isEmpty()) << session.problem();
 
     FakeService service;
-    FakeService::Answer silent;
-    silent.stall = true;
-    service.answer ("GET", "/music/api/plugin/v1/verification/0.11.2", silent);
+    service.stall ("GET", "/music/api/plugin/v1/verification/0.11.2");
 
     TemporaryFolder home;
     RunningApp app (home.get(), { "VOXLET_SERVICE_URL=" + service.baseUrl() });

@@ -189,9 +189,7 @@ TEST_F (MainViewTest, SettingsAreWrittenEverySecond)
 
 TEST_F (MainViewTest, CancelReturnsToIdleAndIgnoresTheLateAnswer)
 {
-    FakeService::Answer stalled;
-    stalled.stall = true;
-    service.answer ("POST", "/music/api/plugin/v1/vocal", stalled);
+    service.stall ("POST", "/music/api/plugin/v1/vocal");
     auto view = open();
     view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 } }));
     type (*view, utf8 ("你"));
@@ -275,10 +273,8 @@ TEST_F (MainViewTest, AConvertedScoreThatIsRefusedLeavesTheScoreFileAlone)
 
 TEST_F (MainViewTest, OverlayAndBlockerCoverTheViewAtAnySizeAndNotesStayLocked)
 {
-    FakeService::Answer stalled;
-    stalled.stall = true;
-    service.answer ("GET", "/music/api/plugin/v1/verification/0.11.2", stalled);
-    service.answer ("POST", "/music/api/plugin/v1/vocal", stalled);
+    service.stall ("GET", "/music/api/plugin/v1/verification/0.11.2");
+    service.stall ("POST", "/music/api/plugin/v1/vocal");
     auto view = open();
     view->setSize (1600, 1100);
     EXPECT_EQ (view->versionDialog->getBounds(), view->getLocalBounds());
@@ -313,10 +309,8 @@ TEST_F (MainViewTest, PanelsGoBeforeWhatTheyReferTo)
 
 TEST_F (MainViewTest, ClosingWhileRequestsHangEndsAtOnceAndWritesTheSettings)
 {
-    FakeService::Answer stalled;
-    stalled.stall = true;
-    service.answer ("GET", "/music/api/plugin/v1/verification/0.11.2", stalled);
-    service.answer ("POST", "/music/api/plugin/v1/vocal", stalled);
+    service.stall ("GET", "/music/api/plugin/v1/verification/0.11.2");
+    service.stall ("POST", "/music/api/plugin/v1/vocal");
     auto view = open();
     view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 } }));
     type (*view, utf8 ("你"));
@@ -333,9 +327,7 @@ TEST_F (MainViewTest, ClosingWhileRequestsHangEndsAtOnceAndWritesTheSettings)
 
 TEST_F (MainViewTest, WritesSnapshotsOfTheWindowInItsStates)
 {
-    FakeService::Answer stalled;
-    stalled.stall = true;
-    service.answer ("POST", "/music/api/plugin/v1/vocal", stalled);
+    service.stall ("POST", "/music/api/plugin/v1/vocal");
     auto view = open();
     pumpMessagesUntil ([&] { return ! view->versionDialog->isVisible(); }, 10000);
 
@@ -647,9 +639,7 @@ TEST_F (SongTest, TheWavIsMarkedOutOfDateByEachKindOfChangeAndClearedByAGenerati
 
 TEST_F (SongTest, ADropDuringAGenerationCancelsItAndTheLateWavNeverLands)
 {
-    FakeService::Answer stalled;
-    stalled.stall = true;
-    service.answer ("POST", "/music/api/plugin/v1/vocal", stalled);
+    service.stall ("POST", "/music/api/plugin/v1/vocal");
     service.answer ("POST", "/music/api/plugin/v1/midi/convert", { 200, convertedScore });
     auto view = open();
     view->newSong();

@@ -78,9 +78,7 @@ TEST_F (WindowScreenshots, EmptyRollAndALoadedScoreAndBusy)
 {
     FakeService service;
     service.answer ("GET", "/music/api/plugin/v1/verification/0.11.2", { 200, "{}" });
-    FakeService::Answer stalled;
-    stalled.stall = true;
-    service.answer ("POST", "/music/api/plugin/v1/vocal", stalled);
+    service.stall ("POST", "/music/api/plugin/v1/vocal");
 
     {
         Program program (home.get(), service.baseUrl());

@@ -199,9 +199,7 @@ TEST_F (WavHandlerTest, ADownloadThatCannotStartIsReported)
 TEST_F (WavHandlerTest, ASilentServiceNeverHoldsTheWindowAndAPollGivesUpWithinTheTimeOut)
 {
     createJob();
-    FakeService::Answer silent;
-    silent.stall = true;
-    service.answer ("GET", pollPath, silent);
+    service.stall ("GET", pollPath);
 
     handler.timerCallback();
 

@@ -1,8 +1,8 @@
 #include "service/MidiConverterApi.h"
-#include "support/Utf8.h"
 #include "support/FakeService.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryFolder.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -166,9 +166,7 @@ TEST_F (MidiConverterApiTest, AnUnreachableServiceIsATransportFailure)
 
 TEST_F (MidiConverterApiTest, AServiceThatNeverAnswersIsGivenUp)
 {
-    FakeService::Answer stall;
-    stall.stall = true;
-    service.answer ("POST", convertPath, stall);
+    service.stall ("POST", convertPath);
     RecordingConverter converter (settings);
 
     // Far above the request's own bound, so only a request without one fails this.

@@ -135,9 +135,7 @@ TEST (RequestFrame, RedirectsAreFollowedUpToFive)
 TEST (RequestFrame, ACancelEndsARequestInFlightAtOnce)
 {
     FakeService service;
-    FakeService::Answer silent;
-    silent.stall = true;
-    service.answer ("GET", pollPath, silent);
+    service.stall ("GET", pollPath);
 
     RequestAbort abort;
     abort.begin();

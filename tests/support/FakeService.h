@@ -64,6 +64,14 @@ public:
     void answer (const std::string& method, const std::string& path, std::vector<Answer> answers);
     void answer (const std::string& method, const std::string& path, Answer single) { answer (method, path, std::vector<Answer> { single }); }
 
+    // Accepts such requests and never answers them, until releaseStalls() or the end.
+    void stall (const std::string& method, const std::string& path)
+    {
+        Answer stalled;
+        stalled.stall = true;
+        answer (method, path, stalled);
+    }
+
     std::vector<Request> requests() const;
     size_t requestCount() const;
 
