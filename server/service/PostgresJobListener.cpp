@@ -28,9 +28,7 @@ PostgresJobListener::~PostgresJobListener()
 
 bool PostgresJobListener::connect()
 {
-    const char* const keywords[] = { "dbname", "connect_timeout", "application_name", nullptr };
-    const char* const values[] = { uri.toRawUTF8(), "3", "voxlet-server", nullptr };
-    connection = PQconnectdbParams (keywords, values, 1);
+    connection = PostgresJobStore::connect (uri);
 
     if (connection == nullptr || PQstatus (connection) != CONNECTION_OK)
     {
@@ -38,8 +36,6 @@ bool PostgresJobListener::connect()
         return false;
     }
 
-    PQsetNoticeProcessor (
-        connection, [] (void*, const char*) {}, nullptr);
     const auto listen = PQexec (connection, (juce::String ("LISTEN ") + channel).toRawUTF8());
     const auto ok = PQresultStatus (listen) == PGRES_COMMAND_OK;
     PQclear (listen);
@@ -54,7 +50,6 @@ void PostgresJobListener::disconnect()
 {
     PQfinish (connection);
     connection = nullptr;
-    listening = false;
 }
 
 void PostgresJobListener::run()
@@ -67,14 +62,12 @@ void PostgresJobListener::run()
         {
             if (! connect())
             {
-                // The same back-off as the store's own connection.
-                retryMs = juce::jlimit (250, PostgresJobStore::maxRetryMs, retryMs * 2);
+                retryMs = PostgresJobStore::nextRetryMs (retryMs);
                 wait (retryMs);
                 continue;
             }
 
             retryMs = 0;
-            listening = true;
             // Jobs may have come while nobody listened.
             onJobs();
         }

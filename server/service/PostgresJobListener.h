@@ -18,9 +18,6 @@ public:
     PostgresJobListener (const juce::String& uri, std::function<void()> onJobs);
     ~PostgresJobListener() override;
 
-    // Whether it listens now.
-    bool isListening() const { return listening; }
-
 private:
     void run() override;
     bool connect();
@@ -29,7 +26,6 @@ private:
     const juce::String uri;
     const std::function<void()> onJobs;
     pg_conn* connection = nullptr;
-    std::atomic<bool> listening { false };
 
     JUCE_DECLARE_NON_COPYABLE (PostgresJobListener)
 };

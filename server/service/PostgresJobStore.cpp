@@ -79,6 +79,19 @@ PostgresJobStore::PostgresJobStore (const juce::String& connectionUri)
 
 PostgresJobStore::~PostgresJobStore() { PQfinish (connection); }
 
+pg_conn* PostgresJobStore::connect (const juce::String& uri)
+{
+    const char* const keywords[] = { "dbname", "connect_timeout", "application_name", nullptr };
+    const char* const values[] = { uri.toRawUTF8(), "3", "voxlet-server", nullptr };
+    auto* opened = PQconnectdbParams (keywords, values, 1);
+
+    if (opened != nullptr && PQstatus (opened) == CONNECTION_OK)
+        PQsetNoticeProcessor (
+            opened, [] (void*, const char*) {}, nullptr);
+
+    return opened;
+}
+
 bool PostgresJobStore::connectedOrRetried()
 {
     if (connection != nullptr && PQstatus (connection) == CONNECTION_OK)
@@ -88,22 +101,16 @@ bool PostgresJobStore::connectedOrRetried()
         return false;
 
     PQfinish (connection);
-    const char* const keywords[] = { "dbname", "connect_timeout", "application_name", nullptr };
-    const char* const values[] = { uri.toRawUTF8(), "3", "voxlet-server", nullptr };
-    connection = PQconnectdbParams (keywords, values, 1);
+    connection = connect (uri);
 
     if (connection != nullptr && PQstatus (connection) == CONNECTION_OK)
     {
-        // Notices (a schema that exists already) are no news.
-        PQsetNoticeProcessor (
-            connection, [] (void*, const char*) {}, nullptr);
         retryMs = 0;
         reachable = true;
         return true;
     }
 
-    // Tried again after a quarter of a second, then twice as long each time.
-    retryMs = juce::jlimit (250, maxRetryMs, retryMs * 2);
+    retryMs = nextRetryMs (retryMs);
     nextAttemptMs = now() + retryMs;
     reachable = false;
     return false;
@@ -250,7 +257,7 @@ JobStore::Added PostgresJobStore::add (const juce::String& uid, const juce::Stri
 
     // The notification goes out with the commit, when the job can be claimed.
     if (! run ("INSERT INTO jobs (uid, status, created_at, updated_at, seen_at, score) VALUES ($1, 'pending', $2, $2, $2, $3)", { uid, time, score }).ok()
-        || ! run ("SELECT pg_notify ($1, '')", { PostgresJobListener::channel }).ok() || ! run ("COMMIT", {}).ok())
+        || ! tellListeners() || ! run ("COMMIT", {}).ok())
         return rollBack (Added::failed);
 
     job = { uid, "pending", timestamp (time.getLargeIntValue()), timestamp (time.getLargeIntValue()), {} };
@@ -432,7 +439,7 @@ int PostgresJobStore::requeueAbandoned()
     return requeued;
 }
 
-void PostgresJobStore::tellListeners() { run ("SELECT pg_notify ($1, '')", { PostgresJobListener::channel }); }
+bool PostgresJobStore::tellListeners() { return run ("SELECT pg_notify ($1, '')", { PostgresJobListener::channel }).ok(); }
 
 void PostgresJobStore::watchForJobs (std::function<void()> onJobs)
 {

@@ -48,6 +48,14 @@ public:
     // The longest wait between two attempts to open a lost connection.
     static constexpr int maxRetryMs = 4000;
 
+    // The wait before the next attempt to open a connection, after one of `lastMs` failed:
+    // a quarter of a second, then twice as long each time.
+    static int nextRetryMs (int lastMs) { return juce::jlimit (250, maxRetryMs, lastMs * 2); }
+
+    // A connection to the database `uri` names, with notices (a schema that exists
+    // already) silenced; check PQstatus. Every connection of a node is opened so.
+    static pg_conn* connect (const juce::String& uri);
+
 private:
     class Result;
 
@@ -62,7 +70,7 @@ private:
     bool setUpSchema();
     bool setUpFinishedBytes();
     juce::StringArray removeJobs (const char* sql, juce::int64 bound);
-    void tellListeners();
+    bool tellListeners();
 
     const juce::String uri;
     const juce::int64 token;

@@ -125,7 +125,12 @@ void RenderWorkers::keepHouse()
                 uid = slot->uid;
             }
 
-            if (uid.isNotEmpty() && ! store.isStillClaimed (uid))
+            if (uid.isEmpty())
+                continue;
+
+            rendering.add (uid);
+
+            if (! store.isStillClaimed (uid))
             {
                 // Only if the worker is still on that job: one that just finished it is no
                 // longer claimed either, and its next render must not be stopped.
@@ -134,9 +139,6 @@ void RenderWorkers::keepHouse()
                 if (slot->uid == uid)
                     slot->cancelled = true;
             }
-
-            if (uid.isNotEmpty())
-                rendering.add (uid);
         }
 
         if (now() - lastRenewal >= leaseRenewalMs)

@@ -39,11 +39,14 @@ void sendJson (httplib::Response& response, int status, const juce::String& json
 
 void sendError (httplib::Response& response, const ServiceErrors::Kind& kind, const juce::String& message)
 {
-    // The store's connection is tried again within 4 seconds.
-    if (kind.externalCode == ServiceErrors::storeDown.externalCode)
-        response.set_header ("Retry-After", "4");
-
     sendJson (response, kind.statusCode, errorResultToJsonText (ServiceErrors::make (kind, message)));
+}
+
+// 503 while the job store is out of reach; its connection is tried again within 4 seconds.
+void sendStoreDown (httplib::Response& response, const juce::String& message = "the job store does not answer")
+{
+    response.set_header ("Retry-After", "4");
+    sendError (response, ServiceErrors::storeDown, message);
 }
 
 bool atLeast (const juce::Array<int>& version, const juce::Array<int>& minimum)
@@ -287,7 +290,7 @@ struct VocalService::Impl
             const auto counts = store->counts();
 
             if (! counts)
-                return sendError (response, ServiceErrors::storeDown, "the job store does not answer");
+                return sendStoreDown (response);
 
             sendJson (response, 200, "{\"status\":\"ok\",\"pending\":" + juce::String (counts->pending) + ",\"rendering\":" + juce::String (counts->rendering) + "}");
         });
@@ -363,7 +366,7 @@ struct VocalService::Impl
     void sendMissing (httplib::Response& response, const juce::String& message)
     {
         if (! store->isAvailable())
-            return sendError (response, ServiceErrors::storeDown, "the job store does not answer");
+            return sendStoreDown (response);
 
         sendError (response, ServiceErrors::noJob, message);
     }
@@ -422,7 +425,7 @@ struct VocalService::Impl
 
         if (added == JobStore::Added::failed)
             return store->isAvailable() ? sendError (response, ServiceErrors::internal, "the job could not be stored")
-                                        : sendError (response, ServiceErrors::storeDown, "the job store does not answer; the job was not added");
+                                        : sendStoreDown (response, "the job store does not answer; the job was not added");
 
         workers->wake();
         sendJson (response, 201, jobDocument (request, job));
