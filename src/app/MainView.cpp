@@ -69,9 +69,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     songEdits->onApplied = [this] {
         // Positions typed from now on are read in the meter now in force.
         trackMonitor->barsController->barTable = buildBarTable (metadata.ticksPerBeat, metadata.timeSignatureChanges);
-        growToHoldTheNotes();
-        saveScore();
-        refreshWavFreshness();
+        scoreChanged();
         updateGenerateEnabled();
         repaint();
     };
@@ -137,9 +135,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     restoring = false;
 
     midiRegion->onNotesChanged = [this] {
-        growToHoldTheNotes();
-        saveScore();
-        refreshWavFreshness();
+        scoreChanged();
         repaint();
     };
     midiRegion->onDropStarting = [this] {
@@ -368,11 +364,12 @@ void MainView::cancelGeneration()
     updateGenerateEnabled();
 }
 
-void MainView::refreshWavFreshness()
+void MainView::refreshWavFreshness() { refreshWavFreshness (buildRequest (true)); }
+
+void MainView::refreshWavFreshness (createVocalRequest request)
 {
     // The request generate would send now, without the re-assignment of words (and its
     // change message) that building it does.
-    auto request = buildRequest (true);
     auto& notes = request.instruments.getReference (0).notes;
     notes.removeIf ([] (const vocalNote& note) { return note.word.isEmpty(); });
     wavHandler->setCurrentScore (WavHandler::digestOf (request));
@@ -474,14 +471,15 @@ bool MainView::keyPressed (const juce::KeyPress& key)
     return midiRegion->notePanel->keyPressed (key, this);
 }
 
-void MainView::saveScore()
+void MainView::scoreChanged()
 {
+    growToHoldTheNotes();
     const auto request = buildRequest (true);
 
-    if (request.metadata.numberOfBars == 0)
-        return;
+    if (request.metadata.numberOfBars > 0)
+        config.saveScoreText (vocalRequestToJsonText (request));
 
-    config.saveScoreText (vocalRequestToJsonText (request));
+    refreshWavFreshness (request);
 }
 
 void MainView::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -554,7 +552,7 @@ void MainView::paint (juce::Graphics& g)
     const auto& notes = midiRegion->notePanel->noteBox.notes;
     const auto unsung = (int) std::count_if (notes.begin(), notes.end(), [] (const auto& note) { return note->word.isEmpty(); });
 
-    if (unsung > 0 && ! notes.empty())
+    if (unsung > 0)
     {
         g.setColour (juce::Colour (0xffff0000));
         g.drawText (juce::String (unsung) + juce::String (juce::CharPointer_UTF8 (" 個音符沒有歌詞，不會被唱出")), juce::Rectangle<int> (W - juce::jmin (W, 340), 90, 320, 30), juce::Justification::centredRight, true);

@@ -49,7 +49,9 @@ public:
     // Writes config.json, once a second.
     void timerCallback() override;
 
-    void saveScore();
+    // The notes, tempo or meter changed: the song grows to hold its notes, is saved, and
+    // its WAV is judged against it.
+    void scoreChanged();
     createVocalRequest buildRequest (bool allNotes);
     void leaveBusyState();
 
@@ -119,6 +121,7 @@ private:
     // Tells the generation driver the score as it now stands, so a WAV rendered from
     // another one is marked out of date.
     void refreshWavFreshness();
+    void refreshWavFreshness (createVocalRequest request);
 
     // Ends a generation under way as Cancel does.
     void cancelGeneration();
