@@ -77,23 +77,3 @@ juce::String LyricText::decode (const std::string& bytes, const char* encoding)
 
     return decode (bytes);
 }
-
-juce::String LyricText::wordOf (const juce::String& lyric)
-{
-    for (auto p = lyric.getCharPointer(); ! p.isEmpty(); ++p)
-        if (const auto c = *p; c >= 0x4E00 && c <= 0x9FA5)
-            return juce::String::charToString (c);
-
-    return {};
-}
-
-juce::StringArray LyricText::sungCharactersOf (const juce::String& lyric)
-{
-    juce::StringArray characters;
-
-    for (auto p = lyric.getCharPointer(); ! p.isEmpty(); ++p)
-        if (const auto c = *p; c >= 0x4E00 && c <= 0x9FA5)
-            characters.add (juce::String::charToString (c));
-
-    return characters;
-}

@@ -21,13 +21,6 @@ public:
     // The bytes in that encoding, or as decode() reads them when they are not valid in it.
     static juce::String decode (const std::string& bytes, const char* encoding);
 
-    // The first sung character (U+4E00..U+9FA5) of a decoded lyric, after the karaoke
-    // line and paragraph marks ("\", "/") are taken out; empty when there is none.
-    static juce::String wordOf (const juce::String& lyric);
-
-    // Every sung character of a decoded lyric, in order.
-    static juce::StringArray sungCharactersOf (const juce::String& lyric);
-
 private:
     LyricText() = delete;
 };

@@ -2,6 +2,7 @@
 
 #include "LyricText.h"
 #include "MidiFileReader.h"
+#include "model/LyricRules.h"
 #include "model/SaturatingInt.h"
 #include "model/TempoMap.h"
 
@@ -161,7 +162,7 @@ std::vector<Lyric> collectLyrics (const MidiFileData& file, const Scaling& scali
     const auto* encoding = LyricText::encodingOf (texts);
 
     for (auto& lyric : lyrics)
-        lyric.characters = LyricText::sungCharactersOf (LyricText::decode (lyric.bytes, encoding));
+        lyric.characters = splitLyrics (LyricText::decode (lyric.bytes, encoding));
 
     return lyrics;
 }

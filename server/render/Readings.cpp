@@ -1,5 +1,6 @@
 #include "Readings.h"
 
+#include "model/LyricRules.h"
 #include "PinyinTable.h"
 
 #include <algorithm>
@@ -206,7 +207,7 @@ std::vector<juce::String> Readings::ofRun (const std::vector<juce::juce_wchar>& 
 
     for (size_t i = 0; i < run.size();)
     {
-        if (! isSung (run[i]))
+        if (! isSungCharacter (run[i]))
         {
             ++i;
             continue;
@@ -214,7 +215,7 @@ std::vector<juce::String> Readings::ofRun (const std::vector<juce::juce_wchar>& 
 
         auto end = i;
 
-        while (end < run.size() && isSung (run[end]))
+        while (end < run.size() && isSungCharacter (run[end]))
             ++end;
 
         readRun (run, i, end, readings);
@@ -235,7 +236,7 @@ std::vector<juce::String> Readings::ofLine (const juce::String& line)
     std::vector<juce::String> sung;
 
     for (size_t i = 0; i < characters.size(); ++i)
-        if (isSung (characters[i]))
+        if (isSungCharacter (characters[i]))
             sung.push_back (all[i]);
 
     return sung;

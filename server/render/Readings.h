@@ -16,11 +16,9 @@ public:
     // consecutive notes. A character outside the sung range reads as "".
     static std::vector<juce::String> ofRun (const std::vector<juce::juce_wchar>& run);
 
-    // The readings of a line's sung characters (U+4E00 to U+9FA5); anything else between
+    // The readings of a line's sung characters (see isSungCharacter); anything else between
     // them (punctuation, spaces, Latin letters) ends a word.
     static std::vector<juce::String> ofLine (const juce::String& line);
-
-    static bool isSung (juce::juce_wchar c) { return c >= 0x4E00 && c <= 0x9FA5; }
 
 private:
     Readings() = delete;

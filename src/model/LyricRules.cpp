@@ -2,11 +2,6 @@
 
 namespace
 {
-constexpr juce::juce_wchar firstSung = 0x4E00;
-constexpr juce::juce_wchar lastSung = 0x9FA5;
-
-bool isSung (juce::juce_wchar c) { return c >= firstSung && c <= lastSung; }
-
 // 、。﹐﹔﹕！＃＄％＆，．：；？＠「」『』
 constexpr juce::juce_wchar fullWidthPunctuation[] = {
     0x3001,
@@ -74,12 +69,14 @@ bool forEachCodePoint (const juce::String& text, Visitor&& visit)
 
 const char* const kLyricsHintLine = "、。﹐﹔﹕！＃＄％＆，．：；？＠「」『』.,;:!#$%&\"`@[]{}";
 
+bool isSungCharacter (juce::juce_wchar c) { return c >= 0x4E00 && c <= 0x9FA5; }
+
 juce::StringArray splitLyrics (const juce::String& text)
 {
     juce::StringArray sung;
 
     forEachCodePoint (text, [&] (juce::juce_wchar c) {
-        if (isSung (c))
+        if (isSungCharacter (c))
             sung.add (juce::String::charToString (c));
 
         return true;
@@ -91,6 +88,6 @@ juce::StringArray splitLyrics (const juce::String& text)
 bool containsInvalidLyricsChar (const juce::String& text)
 {
     return ! forEachCodePoint (text, [] (juce::juce_wchar c) {
-        return isOneOf (c, fullWidthPunctuation) || isOneOf (c, halfWidthPunctuation) || isSung (c);
+        return isOneOf (c, fullWidthPunctuation) || isOneOf (c, halfWidthPunctuation) || isSungCharacter (c);
     });
 }

@@ -8,7 +8,10 @@
 // anything else. UTF-8 text: build a string from it with juce::CharPointer_UTF8.
 extern const char* const kLyricsHintLine;
 
-// The sung characters (U+4E00..U+9FA5) of the text, one string each, in text order.
+// Whether a character is sung: one of U+4E00..U+9FA5.
+bool isSungCharacter (juce::juce_wchar c);
+
+// The sung characters of the text, one string each, in text order.
 juce::StringArray splitLyrics (const juce::String& text);
 
 // True when the text holds a character that is neither sung nor allowed punctuation.
