@@ -36,6 +36,12 @@ void NoteEdits::record (std::vector<NoteChange> changes)
     perform (std::make_unique<NotesAction> ([&p = panel] (const std::vector<NoteChange>& c, bool forward) { p.applyChanges (c, forward); }, std::move (changes)));
 }
 
+void NoteEdits::recordStep (std::vector<NoteChange> changes)
+{
+    beginStep();
+    record (std::move (changes));
+}
+
 bool NoteEdits::undo() { return history.undo(); }
 
 bool NoteEdits::redo() { return history.redo(); }
@@ -88,8 +94,7 @@ void NoteEdits::deleteSelected()
     if (changes.empty())
         return;
 
-    beginStep();
-    record (std::move (changes));
+    recordStep (std::move (changes));
 
     auto& area = *panel.selectedArea;
     area.startTick = area.endTick = panel.tickAtX (0);
@@ -179,8 +184,7 @@ void NoteEdits::addAsSelection (const std::vector<vocalNote>& notes)
         changes.push_back ({ ids.back(), std::nullopt, note });
     }
 
-    beginStep();
-    record (std::move (changes));
+    recordStep (std::move (changes));
     panel.selectOnly (ids);
 }
 
@@ -203,7 +207,6 @@ void NoteEdits::nudge (int steps, int semitones)
     for (const auto& note : chosen)
         changes.push_back ({ note->id, note->toRecord(), vocalNote { note->start + ticks, note->end + ticks, {}, note->pitch + pitches } });
 
-    beginStep();
-    record (std::move (changes));
+    recordStep (std::move (changes));
     panel.moveArea (ticks, pitches);
 }

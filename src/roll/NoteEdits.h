@@ -27,6 +27,9 @@ public:
     // The notes change as `changes` say (their after side), as part of the step under way.
     void record (std::vector<NoteChange> changes);
 
+    // record() as a step of its own.
+    void recordStep (std::vector<NoteChange> changes);
+
     bool undo();
     bool redo();
 

@@ -15,8 +15,7 @@ NotePanel::NotePanel (Keyboard& k, juce::ScrollBar& bar, juce::TextEditor& lyric
 {
     noteBox.addChangeListener (this);
     noteBox.onEdited = [this] (std::vector<NoteChange> changes) {
-        edits.beginStep();
-        edits.record (std::move (changes));
+        edits.recordStep (std::move (changes));
     };
 
     pool = std::make_unique<NotePool> (factory, initialNotes, growthStep);
@@ -89,8 +88,7 @@ void NotePanel::moveSelected (int tickOffset, int pitchOffset, bool apply)
         for (const auto& note : selectedNotes())
             changes.push_back ({ note->id, note->toRecord(), vocalNote { note->start + tickOffset, note->end + tickOffset, {}, note->pitch + pitchOffset } });
 
-        edits.beginStep();
-        edits.record (std::move (changes));
+        edits.recordStep (std::move (changes));
         return;
     }
 
