@@ -40,11 +40,12 @@ std::vector<PhrasePlan> PhrasePlan::split (std::vector<Note> notes)
 juce::String PhrasePlan::key (const juce::String& voice, PitchCurve::Expression expression, double rate) const
 {
     juce::String text;
-    text << "phrase 1|" << voice << "|" << (expression.vibrato ? "v" : "-") << (expression.glide ? "g" : "-") << "|" << sampleAt (origin + lead, rate);
+    text << "phrase 2|" << voice << "|" << (expression.vibrato ? "v" : "-") << (expression.glide ? "g" : "-") << "|" << sampleAt (origin + lead, rate);
 
     for (const auto& note : notes)
-        text << "|" << note.syllable << "@" << note.setting << "," << note.pitch << "," << sampleAt (note.start, rate) << "," << sampleAt (note.end, rate)
-             << "," << juce::String (note.gain, 4);
+        text << "|" << note.syllable << "," << note.pitch << "," << sampleAt (note.start, rate) << "," << sampleAt (note.end, rate) << ","
+             << juce::String (note.gain, 4) << "," << juce::String (note.beat, 4) << "," << juce::String (note.breathiness, 3) << ","
+             << juce::String (note.tension, 3) << "," << juce::String (note.gender, 3);
 
     return text;
 }

@@ -14,10 +14,12 @@ struct PhrasePlan
     struct Note
     {
         juce::String syllable; // numbered pinyin
-        int setting = 50; // the pitch espeak-ng speaks it at
         int pitch = 60;
         double start = 0.0, end = 0.0; // seconds in the score
         float gain = 1.0f; // from the part's volume and expression controllers
+        double beat = 0.5; // seconds a beat at the note's start
+        // How the voice sings it, 0 to 1 (0.5 as the voice is).
+        double breathiness = 0.5, tension = 0.5, gender = 0.5;
     };
 
     // Notes closer than this form one phrase.

@@ -1,50 +1,51 @@
 #pragma once
 
 #include "PitchCurve.h"
-#include "PitchMarks.h"
+#include "PulseSynth.h"
 #include "SpeechSynth.h"
+#include "SyllableSpectrum.h"
 
-#include <atomic>
 #include <vector>
 
-// A spoken syllable ready to be sung: its samples, its pitch marks and its own pitch.
+// A spoken syllable ready to be sung: its samples, its envelopes and its own pitch.
 struct SourceSyllable
 {
     SpokenSyllable spoken;
-    std::vector<PitchMarks::Mark> marks;
+    SyllableSpectrum spectrum;
     double frequency = 0.0;
     // The level of the vowel's steady part, which a sung note holds: the median RMS of
-    // its periods.
+    // its frames.
     float sustainLevel = 0.0f;
 };
 
-// Sings a phrase as one line by pitch-synchronous overlap-add (PSOLA): grains of the
-// spoken syllables, one pitch period each, are laid out along the phrase's pitch curve.
-// The grains carry the syllables' own spectral envelope, so the voice keeps its formants
-// at every pitch, and each vowel is held as long as its note asks by laying its steady
-// part's grains again.
-//
-// Written here rather than done with Rubber Band: a phrase needs one continuous signal with
-// a pitch changing every period and segments stretched by factors of ten and more, and
-// espeak-ng's flat, clean pulses are the ideal input for PSOLA, which puts every period
-// exactly where the curve asks. Rubber Band's R3 engine (offline, per syllable, formant
-// preserving) landed notes up to a hundred cents off and cost twenty times as much.
+// Sings a phrase as one line. The voiced sound (vowels, voiced initials, final nasals) is
+// the singer's glottal pulses along the phrase's pitch curve through the envelopes of the
+// spoken syllables (PulseSynth), so every vowel keeps its resonances at any pitch and
+// sounds from a human source; each vowel is held as long as its note asks by lingering on
+// its steady part's envelopes. Unvoiced initials are espeak-ng's own noise at their sung
+// length (ConsonantSynth). The pulses of a phrase are shared by its notes, so a vowel
+// singing on under the next consonant joins the next vowel in phase.
 class PhraseSynth
 {
 public:
     struct Note
     {
         const SourceSyllable* syllable = nullptr;
+        juce::String pinyin; // what is sung, numbered
         // Samples from the phrase's start, at the syllables' rate: the initial consonant
         // from `consonantStart`, the vowel from `onset` (the note's start) to `vowelEnd`
         // (where the next consonant begins, or the note's end).
         int consonantStart = 0, onset = 0, vowelEnd = 0;
-        // The gain the syllable is laid with, and the RMS its vowel is then brought to.
+        // The gain that brings the spoken syllable to the common level, and the RMS the
+        // sung vowel is brought to.
         float gain = 1.0f;
         float level = 0.1f;
+        PulseSynth::Voice voice;
+        juce::uint64 seed = 0; // of the note's breath and grains
     };
 
-    // Unvoiced initials are sung louder than spoken, so they carry through the line.
+    // Stops are sung louder than spoken, so they carry through the line (fricatives and
+    // affricates are brought to their own level, Initials::sungLevel).
     static constexpr float consonantBoost = 2.0f;
     static constexpr double attackSeconds = 0.015;
     static constexpr double releaseSeconds = 0.08;
@@ -59,17 +60,23 @@ public:
         float& at (int position) { return samples[(size_t) (position - base)]; }
     };
 
-    // The phrase, `length` samples long; `curve` is read in seconds from its start. Setting
-    // `cancelled` ends it after the note in hand (what it returns then is of no use).
-    static std::vector<float> sing (const std::vector<Note>& notes, const PitchCurve& curve, int length, double sampleRate, const std::atomic<bool>* cancelled = nullptr);
+    // What a phrase is sung along: its pitch curve (read in seconds from the phrase's
+    // start) and the times of its glottal pulses (PitchCurve::pulses).
+    struct Line
+    {
+        const PitchCurve& curve;
+        const std::vector<double>& pulses;
+    };
 
-    // The same in two steps, so the notes of a phrase can be sung on several threads: each
-    // note on its own, from its consonant to where it has given way to the next and brought
-    // to its level, and then the phrase from its notes.
-    static Part singNote (const std::vector<Note>& notes, size_t n, const PitchCurve& curve, int length, double sampleRate);
+    // One note on its own, from its consonant to where it has given way to the next,
+    // brought to its level, in a phrase `length` samples long; the notes of a phrase can
+    // so be sung on several threads.
+    static Part singNote (const std::vector<Note>& notes, size_t n, const Line& line, int length, double sampleRate);
 
     // Notes [first, last) sung on their own and added into one part.
-    static Part singNotes (const std::vector<Note>& notes, size_t first, size_t last, const PitchCurve& curve, int length, double sampleRate);
+    static Part singNotes (const std::vector<Note>& notes, size_t first, size_t last, const Line& line, int length, double sampleRate);
+
+    // The phrase from its notes' parts.
     static std::vector<float> combine (const std::vector<Note>& notes, const std::vector<Part>& parts, int length, double sampleRate);
 
 private:

@@ -7,6 +7,9 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
+// The spread of each period against the pitch (a human voice's jitter is 0.2 to 1 %).
+constexpr double jitter = 0.002;
+
 // 0 before -1, 1 after 1, a smooth S between.
 double smoothStep (double x)
 {
@@ -15,11 +18,12 @@ double smoothStep (double x)
 }
 } // namespace
 
-PitchCurve::PitchCurve (std::vector<Note> notesToSing, Expression expressionToUse, juce::uint64 seed)
+PitchCurve::PitchCurve (std::vector<Note> notesToSing, Expression expressionToUse, juce::uint64 seedToUse)
     : notes (std::move (notesToSing))
     , expression (expressionToUse)
+    , seed (seedToUse)
 {
-    juce::Random random ((juce::int64) seed);
+    juce::Random random ((juce::int64) seedToUse);
     driftPhases[0] = random.nextDouble() * twoPi;
     driftPhases[1] = random.nextDouble() * twoPi;
 
@@ -82,4 +86,23 @@ double PitchCurve::pitchAt (double t) const
         pitch += driftDepth * (0.6 * std::sin (twoPi * 0.37 * t + driftPhases[0]) + 0.4 * std::sin (twoPi * 0.83 * t + driftPhases[1]));
 
     return pitch;
+}
+
+std::vector<double> PitchCurve::pulses (int length, double rate) const
+{
+    const auto frequency = [this] (double seconds) { return 440.0 * std::pow (2.0, (pitchAt (seconds) - 69.0) / 12.0); };
+    juce::Random random ((juce::int64) (seed ^ 0x9e3779b97f4a7c15ull));
+    std::vector<double> times;
+
+    for (double t = 0.0; t < length;)
+    {
+        times.push_back (t);
+        // The period at its middle, so glides and vibrato stay in time.
+        const auto guess = rate / frequency (t / rate);
+        const auto period = rate / frequency ((t + 0.5 * guess) / rate);
+        const auto spread = 1.0 + jitter * (random.nextDouble() + random.nextDouble() + random.nextDouble() - 1.5) * 2.0;
+        t += std::max (1.0, period * spread);
+    }
+
+    return times;
 }

@@ -44,6 +44,11 @@ public:
 
     double pitchAt (double seconds) const;
 
+    // Where the glottal pulses of a line sung along the curve fall, in samples at `rate`
+    // from its start up to `length`: each a period of the pitch after the last, with the
+    // small irregularity (jitter) of a human voice.
+    std::vector<double> pulses (int length, double rate) const;
+
 private:
     struct Join
     {
@@ -60,4 +65,5 @@ private:
     std::vector<Vibrato> vibratos; // one a note
     Expression expression;
     double driftPhases[2] {};
+    juce::uint64 seed = 0;
 };

@@ -1,4 +1,5 @@
-// voxlet-render [--voice MODEL] [--no-vibrato] [--no-glide] SCORE.json OUT.wav: sings a
+// voxlet-render [--voice MODEL] [--no-vibrato] [--no-glide] [--breathiness X] [--tension X]
+// [--gender X] SCORE.json OUT.wav: sings a
 // score document into a WAV file ("-" for standard output). voxlet-render --readings: the
 // readings the renderer sings, for lyrics lines on standard input.
 #include "model/ScoreConstants.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +22,8 @@ int fail (const juce::String& message)
     return 1;
 }
 
-constexpr const char* usage = "usage: voxlet-render [--voice MODEL] [--no-vibrato] [--no-glide] SCORE.json OUT.wav\n"
+constexpr const char* usage = "usage: voxlet-render [--voice MODEL] [--no-vibrato] [--no-glide] [--breathiness X] [--tension X]\n"
+                              "                    [--gender X] SCORE.json OUT.wav\n"
                               "       voxlet-render --readings < LYRICS.txt";
 
 void printHelp()
@@ -35,10 +38,27 @@ void printHelp()
               << "                    " << kFemaleVoiceModel << "  female\n"
               << "  --no-vibrato    no vibrato or drift on held notes\n"
               << "  --no-glide      no glides between notes\n"
+              << "  --breathiness X breath in the voice, 0 to 1 (0.5 the voice as it is), for\n"
+              << "                  the notes that do not set their own \"breathiness\"\n"
+              << "  --tension X     0 lax and dark to 1 pressed and bright (0.5 as it is)\n"
+              << "  --gender X      the vocal tract's size: above 0.5 larger (deeper, more\n"
+              << "                  masculine), below smaller (brighter, more feminine)\n"
               << "  --readings      read lyrics lines (UTF-8) from standard input and print, for\n"
               << "                  each, the readings its sung characters are sung on, as\n"
               << "                  numbered pinyin (\"wo3 men5\"), one line for each line\n"
               << "  --help          this text\n";
+}
+
+// A number from 0 to 1, or nothing.
+std::optional<double> unitValue (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789."))
+        return std::nullopt;
+
+    const auto value = trimmed.getDoubleValue();
+    return value >= 0.0 && value <= 1.0 ? std::optional<double> (value) : std::nullopt;
 }
 
 // The same file: one device and inode (a link or another spelling of the path is still
@@ -107,6 +127,17 @@ int main (int argc, char** argv)
             options.vibrato = false;
         else if (args[i] == "--no-glide")
             options.glide = false;
+        else if ((args[i] == "--breathiness" || args[i] == "--tension" || args[i] == "--gender") && i + 1 < args.size())
+        {
+            const auto& name = args[i];
+            const auto value = unitValue (args[++i]);
+
+            if (! value.has_value())
+                return fail (name + " must be a number from 0 to 1, not \"" + args[i] + "\"");
+
+            (name == "--breathiness" ? options.breathiness : name == "--tension" ? options.tension
+                                                                                 : options.gender) = *value;
+        }
         else if (args[i] == "-" || ! args[i].startsWith ("-"))
             files.add (args[i]);
         else

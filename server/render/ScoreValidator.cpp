@@ -4,6 +4,8 @@
 #include "SpeechSynth.h"
 #include "VocalRenderer.h"
 
+#include <utility>
+
 namespace
 {
 bool isDenominator (int value)
@@ -95,6 +97,10 @@ juce::String ScoreValidator::check (const createVocalRequest& request, juce::Str
 
             if (note.pitch < 0 || note.pitch > 127)
                 return where + ".pitch must be 0 to 127, not " + juce::String (note.pitch);
+
+            for (const auto& [name, value] : { std::pair { "breathiness", note.breathiness }, { "tension", note.tension }, { "gender", note.gender } })
+                if (value.has_value() && ! (*value >= 0.0 && *value <= 1.0))
+                    return where + "." + name + " must be 0 to 1, not " + juce::String (*value);
 
             // Beyond these a voice would not be heard at the note's pitch: better refused
             // than sung wrong.

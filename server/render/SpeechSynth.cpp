@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 
 namespace
@@ -96,19 +95,6 @@ int onSynth (short* wav, int count, espeak_EVENT* events)
     return 0;
 }
 
-// Pinyin initials (y and w are glides, sung with the vowel).
-bool hasInitial (const juce::String& pinyin)
-{
-    static const char* const initials[] = { "zh", "ch", "sh", "b", "p", "m", "f", "d", "t", "n", "l", "g", "k", "h", "j", "q", "x", "r", "z", "c", "s" };
-
-    for (const auto* initial : initials)
-        if (pinyin.startsWith (initial) && pinyin.length() > (int) std::strlen (initial)
-            && juce::String ("aeiouv").containsChar (pinyin[(int) std::strlen (initial)]))
-            return true;
-
-    return false;
-}
-
 // Finds the vowel's loudest 10 ms and the last frame still at half of it.
 void measureEnvelope (SpokenSyllable& syllable)
 {
@@ -162,8 +148,11 @@ juce::String SpeechSynth::voiceFor (const juce::String& voiceModel)
     if (voiceModel == kDefaultVoiceModel)
         return "cmn-latn-pinyin";
 
+    // The female voice sings from the same articulation with a shorter vocal tract (see
+    // VocalRenderer), not from espeak-ng's female variant, which darkens everything above
+    // 1 kHz.
     if (voiceModel == kFemaleVoiceModel)
-        return "cmn-latn-pinyin+steph";
+        return "cmn-latn-pinyin";
 
     return {};
 }
@@ -212,7 +201,8 @@ bool SpeechSynth::speak (const juce::String& voiceName, const juce::String& piny
 
     auto vowel = begin;
     const auto& starts = capture.phonemeStarts;
-    const auto initial = hasInitial (pinyin) && starts.size() > 1;
+    const auto kind = Initials::kindOf (pinyin);
+    const auto initial = kind != Initials::Kind::none && starts.size() > 1;
 
     if (initial)
         vowel = juce::jlimit (begin, end - 32, starts[1]);
@@ -224,7 +214,8 @@ bool SpeechSynth::speak (const juce::String& voiceName, const juce::String& piny
     const auto lastVowel = starts.size() > (size_t) (initial ? 1 : 0) + (nasal ? 1 : 0) ? starts[starts.size() - 1 - (nasal ? 1 : 0)] : vowel;
 
     result.sampleRate = sampleRate;
-    result.voicedInitial = initial && juce::String ("mnlr").containsChar (pinyin[0]);
+    result.initial = initial ? kind : Initials::Kind::none;
+    result.voicedInitial = initial && kind == Initials::Kind::voiced;
     result.vowelStart = vowel - begin;
     result.codaStart = coda - begin;
     result.mainVowelStart = juce::jlimit (vowel, coda, lastVowel) - begin;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Initials.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -18,7 +20,8 @@ struct SpokenSyllable
     int codaStart = 0;
     // Where the last vowel sound (after any medial glide) begins.
     int mainVowelStart = 0;
-    // The initial consonant is voiced (m, n, l, r).
+    // The kind of initial consonant, and whether it is voiced (m, n, l, r).
+    Initials::Kind initial = Initials::Kind::none;
     bool voicedInitial = false;
     // The loudest 10 ms of the vowel, as RMS.
     float level = 0.0f;
@@ -32,7 +35,7 @@ public:
     // True when espeak-ng and its voice data could be loaded; otherwise `error` says why.
     static bool initialise (juce::String& error);
 
-    // The espeak-ng voice name for a voice model, or empty when the model is unknown.
+    // The espeak-ng voice a voice model is spoken with, or empty when the model is unknown.
     static juce::String voiceFor (const juce::String& voiceModel);
 
     // Speaks one numbered-pinyin syllable ("ma1") at espeak-ng's pitch setting (0..100,

@@ -1,5 +1,6 @@
 #include "VocalRenderer.h"
 
+#include "Initials.h"
 #include "model/TempoMap.h"
 #include "PhraseCache.h"
 #include "PhrasePlan.h"
@@ -30,7 +31,7 @@ constexpr double workRate = 22050.0;
 
 // A consonant sung into the end of the previous note leaves that note at least this much
 // of its own (or half of it, for a short note), and keeps at least this share of its
-// spoken length unless the previous note is too short to lend it.
+// sung length unless the previous note is too short to lend it.
 constexpr double vowelKept = 0.1;
 constexpr double consonantKept = 0.6;
 
@@ -90,71 +91,97 @@ std::vector<SungNote> sungNotes (const createVocalRequest& request)
     return sung;
 }
 
-std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, const juce::String& voice, bool& spoken)
+// How much shorter than espeak-ng's a voice's vocal tract is: the female voice's
+// resonances lie this much higher.
+double tractScaleOf (const juce::String& model) { return model == kFemaleVoiceModel ? 1.17 : 1.0; }
+
+// The `gender` key scales the tract by up to this either way (1 the larger).
+constexpr double genderRange = 1.2;
+
+// Where a note is higher than its vowel's first resonance, the resonance is tuned this
+// much above the note.
+constexpr double firstFormantAbove = 1.05;
+
+std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, const RenderOptions& options)
 {
     const auto& metadata = request.metadata;
     const auto map = TempoMap::build (metadata.ticksPerBeat, metadata.tempoChanges);
     std::vector<PhrasePlan::Note> notes;
-    spoken = true;
 
     for (const auto& sung : sungNotes (request))
     {
         const auto& note = *sung.note;
-        const auto frequency = 440.0 * std::pow (2.0, (note.pitch - 69) / 12.0);
-        const auto setting = SyllableStore::shared().settingFor (voice, frequency);
-        spoken = spoken && setting >= 0;
-        notes.push_back ({ sung.syllable,
-                           setting,
-                           note.pitch,
-                           TempoMap::secondsAtTick (map, note.start, metadata.ticksPerBeat),
-                           TempoMap::secondsAtTick (map, note.end, metadata.ticksPerBeat),
-                           sung.gain });
+        PhrasePlan::Note planned;
+        planned.syllable = sung.syllable;
+        planned.pitch = note.pitch;
+        planned.start = TempoMap::secondsAtTick (map, note.start, metadata.ticksPerBeat);
+        planned.end = TempoMap::secondsAtTick (map, note.end, metadata.ticksPerBeat);
+        planned.gain = sung.gain;
+        planned.beat = 60.0 / TempoMap::tempoAt (metadata.tempoChanges, note.start);
+        planned.breathiness = note.breathiness.value_or (options.breathiness);
+        planned.tension = note.tension.value_or (options.tension);
+        planned.gender = note.gender.value_or (options.gender);
+        notes.push_back (planned);
     }
 
     return notes;
 }
 
 // Where each note's consonant, vowel and end go in the phrase, at the work rate.
-std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources)
+std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, double tractScale, juce::uint64 seed)
 {
     std::vector<PhraseSynth::Note> laid;
 
     for (size_t i = 0; i < phrase.notes.size(); ++i)
     {
         const auto& note = phrase.notes[i];
-        const auto& spoken = sources[i]->spoken;
         const auto onset = phrase.sampleAt (note.start, workRate);
-        const auto natural = spoken.vowelStart;
+        // As a singer gives it at this tempo, not as espeak-ng speaks it.
+        const auto sung = Initials::sungSeconds (note.syllable, note.beat) * workRate;
         int consonant = 0;
 
         if (i == 0)
         {
-            consonant = std::min (natural, onset);
+            consonant = (int) std::min (sung, (double) onset);
         }
         else
         {
             const auto previous = onset - laid.back().onset;
             const auto lendable = previous - std::min (vowelKept * workRate, 0.5 * previous);
-            consonant = (int) std::min ({ (double) natural, std::max (lendable, consonantKept * natural), 0.75 * previous });
+            consonant = (int) std::min ({ sung, std::max (lendable, consonantKept * sung), 0.75 * previous });
             laid.back().vowelEnd = onset - consonant;
         }
 
-        const auto gain = std::min (maxSyllableGain, (float) syllableLevel / std::max (1.0e-6f, sources[i]->sustainLevel));
-        laid.push_back ({ sources[i].get(), onset - std::max (0, consonant), onset, phrase.sampleAt (note.end, workRate), gain, (float) syllableLevel * note.gain });
+        PhraseSynth::Note n;
+        n.syllable = sources[i].get();
+        n.pinyin = note.syllable;
+        n.consonantStart = onset - std::max (0, consonant);
+        n.onset = onset;
+        n.vowelEnd = phrase.sampleAt (note.end, workRate);
+        n.gain = std::min (maxSyllableGain, (float) syllableLevel / std::max (1.0e-6f, sources[i]->sustainLevel)) * note.gain;
+        n.level = (float) syllableLevel * note.gain;
+        n.voice.warp = tractScale * std::pow (genderRange, 2.0 * (0.5 - note.gender));
+        n.voice.tension = note.tension;
+        n.voice.breathiness = note.breathiness;
+        n.voice.firstFormantFloor = firstFormantAbove * 440.0 * std::pow (2.0, (note.pitch - 69) / 12.0);
+        n.seed = seed + 0x9e3779b97f4a7c15ull * (i + 1);
+        laid.push_back (n);
     }
 
     return laid;
 }
 
-// A phrase ready to be sung: where its notes go and the pitch curve it follows.
+// A phrase ready to be sung: where its notes go, the pitch curve it follows and where its
+// glottal pulses fall.
 struct Score
 {
     std::vector<PhraseSynth::Note> notes;
     PitchCurve curve;
+    std::vector<double> pulses;
     int length = 0;
 };
 
-Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, PitchCurve::Expression expression, juce::uint64 seed)
+Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, PitchCurve::Expression expression, double tractScale, juce::uint64 seed)
 {
     std::vector<PitchCurve::Note> line;
 
@@ -165,9 +192,11 @@ Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const
         line.push_back ({ note.start - phrase.origin, note.end - phrase.origin, note.pitch, spoken.vowelStart > 0 && ! spoken.voicedInitial });
     }
 
-    auto laid = layOut (phrase, sources);
+    auto laid = layOut (phrase, sources, tractScale, seed);
     const auto length = laid.back().vowelEnd + 1;
-    return { std::move (laid), PitchCurve (line, expression, seed), length };
+    PitchCurve curve (line, expression, seed);
+    auto pulses = curve.pulses (length, workRate);
+    return { std::move (laid), std::move (curve), std::move (pulses), length };
 }
 
 // A phrase's samples, sung now or kept from before.
@@ -221,12 +250,8 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
 
     const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
     const auto voice = SpeechSynth::voiceFor (request.model);
-    bool spoken = false;
-    const auto phrases = PhrasePlan::split (plannedNotes (request, voice, spoken));
-
-    if (! spoken)
-        return "espeak-ng could not speak the voice \"" + request.model + "\"";
-
+    const auto tractScale = tractScaleOf (request.model);
+    const auto phrases = PhrasePlan::split (plannedNotes (request, options));
     const PitchCurve::Expression expression { options.vibrato, options.glide };
     std::vector<juce::String> keys;
     std::vector<Sung> sung (phrases.size());
@@ -234,7 +259,7 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
 
     for (size_t p = 0; p < phrases.size(); ++p)
     {
-        keys.push_back (phrases[p].key (voice, expression, workRate));
+        keys.push_back (phrases[p].key (request.model, expression, workRate));
 
         if (auto kept = options.cache != nullptr ? options.cache->find (keys.back()) : std::nullopt)
             sung[p].kept = std::move (kept);
@@ -253,7 +278,7 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
             if (isCancelled())
                 return cancelledMessage;
 
-            auto source = SyllableStore::shared().sung (voice, note.syllable, note.setting);
+            auto source = SyllableStore::shared().sung (voice, note.syllable);
 
             if (source == nullptr)
                 return "espeak-ng could not speak the voice \"" + request.model + "\"";
@@ -278,7 +303,7 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
     for (size_t i = 0; i < missing.size(); ++i)
     {
         const auto p = missing[i];
-        scores.push_back (scoreOf (phrases[p], sources[p], expression, seedOf (keys[p])));
+        scores.push_back (scoreOf (phrases[p], sources[p], expression, tractScale, seedOf (keys[p])));
 
         // Runs of notes: enough of them to keep every thread busy, few enough notes in
         // each that a long phrase never holds all its notes' samples at once.
@@ -306,7 +331,7 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
 
         const auto& task = tasks[t];
         const auto& score = scores[task.phrase];
-        parts[task.phrase][taskInPhrase[t]] = PhraseSynth::singNotes (score.notes, task.first, task.last, score.curve, score.length, workRate);
+        parts[task.phrase][taskInPhrase[t]] = PhraseSynth::singNotes (score.notes, task.first, task.last, { score.curve, score.pulses }, score.length, workRate);
     });
 
     pool.forEach (missing.size(), [&] (size_t i) {

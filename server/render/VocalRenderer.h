@@ -15,6 +15,9 @@ struct RenderOptions
 {
     bool vibrato = true; // and the slow drift of held notes
     bool glide = true;
+    // The voice's breathiness, tension and gender (0 to 1, 0.5 the voice as it is) for the
+    // notes that do not set their own.
+    double breathiness = 0.5, tension = 0.5, gender = 0.5;
     // Phrases sung before are taken from here, and new ones kept in it.
     PhraseCache* cache = nullptr;
     // The threads phrases are sung on; the process's shared pool when none is given.

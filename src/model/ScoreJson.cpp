@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -39,6 +41,11 @@ juce::var toJson (const vocalNote& note)
     set (object, "end", note.end);
     set (object, "word", note.word);
     set (object, "pitch", note.pitch);
+
+    for (const auto& [name, value] : { std::pair { "breathiness", note.breathiness }, { "tension", note.tension }, { "gender", note.gender } })
+        if (value.has_value())
+            set (object, name, *value);
+
     return object;
 }
 
@@ -152,6 +159,17 @@ double readDouble (const juce::var& object, const char* name) { return (double) 
 
 juce::String readString (const juce::var& object, const char* name) { return object.getProperty (name, {}).toString(); }
 
+// A member that is a finite number, or nothing.
+std::optional<double> readOptionalNumber (const juce::var& object, const char* name)
+{
+    const auto value = object.getProperty (name, {});
+
+    if (! (value.isInt() || value.isInt64() || value.isDouble()) || ! std::isfinite ((double) value))
+        return std::nullopt;
+
+    return (double) value;
+}
+
 void readMetadata (const juce::var& metadata, vocalMetadata& header)
 {
     header.ticksPerBeat = readInt (metadata, "ticksPerBeat");
@@ -172,10 +190,13 @@ vocalInstrument readInstrument (const juce::var& element)
     instrument.program = readString (element, "program");
 
     for (const auto& note : elementsOf (element.getProperty ("notes", {})))
-        instrument.notes.add ({ readInt (note, "start"),
-                                readInt (note, "end"),
-                                readString (note, "word"),
-                                readInt (note, "pitch") });
+    {
+        vocalNote read { readInt (note, "start"), readInt (note, "end"), readString (note, "word"), readInt (note, "pitch") };
+        read.breathiness = readOptionalNumber (note, "breathiness");
+        read.tension = readOptionalNumber (note, "tension");
+        read.gender = readOptionalNumber (note, "gender");
+        instrument.notes.add (read);
+    }
 
     for (const auto& change : elementsOf (element.getProperty ("controlChanges", {})))
         instrument.controlChanges.add ({ readInt (change, "time"),

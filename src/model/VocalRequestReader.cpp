@@ -77,6 +77,20 @@ public:
                       value.isVoid() ? "is missing" : "is not a number");
     }
 
+    bool optionalNumber (const juce::var& parent, const juce::String& path, const char* name, std::optional<double>& result)
+    {
+        if (parent.getProperty (name, {}).isVoid())
+            return true;
+
+        double value = 0.0;
+
+        if (! number (parent, path, name, value))
+            return false;
+
+        result = value;
+        return true;
+    }
+
     bool string (const juce::var& parent, const juce::String& path, const char* name, juce::String& result, bool required)
     {
         const auto value = parent.getProperty (name, {});
@@ -176,7 +190,8 @@ bool readInstrument (Reader& r, const juce::var& item, const juce::String& path,
 
         if (! r.element (value, notePath) || ! r.integer (value, notePath, "start", note.start)
             || ! r.integer (value, notePath, "end", note.end) || ! r.string (value, notePath, "word", note.word, false)
-            || ! r.integer (value, notePath, "pitch", note.pitch))
+            || ! r.integer (value, notePath, "pitch", note.pitch) || ! r.optionalNumber (value, notePath, "breathiness", note.breathiness)
+            || ! r.optionalNumber (value, notePath, "tension", note.tension) || ! r.optionalNumber (value, notePath, "gender", note.gender))
             return false;
 
         instrument.notes.add (note);

@@ -55,9 +55,16 @@ TEST (PhraseCache, AnEditRendersOnlyThePhraseItChanged)
     EXPECT_EQ (phraseFiles (folder.get()), 4);
     ASSERT_EQ (edited.getNumSamples(), first.getNumSamples());
 
+    // The song is brought to one peak level, so an edited phrase that peaks higher scales
+    // every phrase by one gain; the kept phrases are otherwise the same sample for sample.
     const auto samplesAt = [] (double seconds) { return (int) (seconds * VocalRenderer::outputSampleRate); };
+    const auto scale = edited.getMagnitude (0, samplesAt (0.0), samplesAt (2.2)) / first.getMagnitude (0, samplesAt (0.0), samplesAt (2.2));
     const auto same = [&] (double from, double to) {
-        return std::equal (first.getReadPointer (0, samplesAt (from)), first.getReadPointer (0, samplesAt (to)), edited.getReadPointer (0, samplesAt (from)));
+        for (auto i = samplesAt (from); i < samplesAt (to); ++i)
+            if (std::abs (edited.getSample (0, i) - scale * first.getSample (0, i)) > 1.0e-5f)
+                return false;
+
+        return true;
     };
 
     // Phrases at 0 to 2 s, 2.5 to 4.5 s and 5 to 7 s (and their consonants a little before).

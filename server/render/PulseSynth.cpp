@@ -1,0 +1,216 @@
+#include "PulseSynth.h"
+
+#include "GlottalSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+constexpr int size = SyllableSpectrum::fftSize;
+constexpr int bins = SyllableSpectrum::bins;
+
+// Pulses keep one loudness per harmonic at every pitch: their amplitude follows the period.
+constexpr double referenceHz = 100.0;
+
+// Cycle-to-cycle variation of the pulses' amplitude (shimmer), as a share.
+constexpr float shimmer = 0.03f;
+
+// A voice is less breathy and steadier the higher it sings (the folds close more firmly):
+// breath and shimmer fall with the fundamental above this frequency, as the square root.
+constexpr double breathyBelowHz = 200.0;
+
+// e^(-j 2 pi k lead / size): the delay that leaves room for the pulse's opening phase.
+const std::vector<std::complex<float>>& leadDelay()
+{
+    static const auto table = [] {
+        std::vector<std::complex<float>> t ((size_t) bins);
+
+        for (int k = 0; k < bins; ++k)
+            t[(size_t) k] = std::polar (1.0f, (float) (-2.0 * pi * k * PulseSynth::lead / size));
+
+        return t;
+    }();
+
+    return table;
+}
+
+// The first and second peaks of an envelope (Hz), or zeros when it has no first peak below
+// 1.2 kHz.
+std::pair<double, double> lowestResonance (const float* envelope, double binHz)
+{
+    std::pair<double, double> found { 0.0, 0.0 };
+
+    for (int k = std::max (2, (int) (150.0 / binHz)); k + 1 < bins && k * binHz < 4000.0; ++k)
+    {
+        if (! (envelope[k] >= envelope[k - 1] && envelope[k] > envelope[k + 1]))
+            continue;
+
+        if (found.first == 0.0)
+        {
+            if (k * binHz > 1200.0)
+                return {};
+
+            found.first = k * binHz;
+        }
+        else if (k * binHz > found.first + 200.0)
+        {
+            found.second = k * binHz;
+            return found;
+        }
+    }
+
+    return {};
+}
+
+float gaussian (juce::Random& random)
+{
+    // Box and Muller.
+    const auto u = std::max (1.0e-7f, random.nextFloat()), v = random.nextFloat();
+    return std::sqrt (-2.0f * std::log (u)) * std::cos (2.0f * (float) pi * v);
+}
+} // namespace
+
+PulseSynth::PulseSynth (const SyllableSpectrum& syllableSpectrum, Voice voiceToSing, double sampleRate, juce::uint64 seed)
+    : spectrum (syllableSpectrum)
+    , voice (voiceToSing)
+    , rate (sampleRate)
+    , random ((juce::int64) seed)
+    , tracts ((size_t) syllableSpectrum.frames())
+    , source ((size_t) bins)
+    , work ((size_t) bins)
+    , noiseSpectrum ((size_t) bins)
+    , breath ((size_t) bins)
+    , samples ((size_t) size)
+    , heard ((size_t) bins)
+    , sampled ((size_t) bins)
+{
+    GlottalSource::breath (voice.breathiness, rate / size, bins, breath.data());
+}
+
+const std::complex<float>* PulseSynth::tractOf (int frame)
+{
+    auto& tract = tracts[(size_t) frame];
+
+    if (! tract.empty())
+        return tract.data();
+
+    // The warped log envelope, its real cepstrum folded onto positive quefrencies, and back:
+    // the minimum-phase response with that envelope.
+    const auto* envelope = spectrum.logAmplitude (frame);
+    const auto binHz = rate / size;
+    const auto firstFormant = voice.firstFormantFloor > 0.0 ? lowestResonance (envelope, binHz) : std::pair<double, double> {};
+
+    // Raised to the floor (a singer's tuning of the first resonance to a high note), the
+    // first formant moves alone: below it the frequencies stretch, between it and the second
+    // they close up, from the second on nothing moves.
+    const auto tuned = std::min (voice.firstFormantFloor, 0.8 * firstFormant.second * voice.warp);
+    const auto first = firstFormant.first * voice.warp, second = firstFormant.second * voice.warp;
+    const auto tune = firstFormant.first > 0.0 && tuned > first;
+    const auto untuned = [&] (double f) {
+        if (! tune || f >= second)
+            return f;
+
+        return f <= tuned ? f * first / tuned : first + (f - tuned) * (second - first) / (second - tuned);
+    };
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto from = std::min ((double) bins - 1, untuned (k * binHz) / binHz / voice.warp);
+        const auto below = std::min (bins - 2, (int) from);
+        const auto fraction = (float) (from - below);
+        work[(size_t) k] = { envelope[below] + fraction * (envelope[below + 1] - envelope[below]), 0.0f };
+    }
+
+    fft.inverse (work.data(), samples.data());
+
+    for (int n = 1; n < size / 2; ++n)
+        samples[(size_t) n] *= 2.0f;
+
+    std::fill (samples.begin() + size / 2 + 1, samples.end(), 0.0f);
+    fft.forward (samples.data(), work.data());
+    tract.resize ((size_t) bins);
+
+    for (int k = 0; k < bins; ++k)
+        tract[(size_t) k] = std::exp (work[(size_t) k]);
+
+    return tract.data();
+}
+
+void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
+{
+    const auto last = spectrum.frames() - 1;
+    const auto position = std::clamp (pulse.frame, 0.0, (double) last);
+    const auto first = std::min ((int) position, last);
+    const auto second = std::min (first + 1, last);
+    const auto share = (float) (position - first);
+    const auto* a = tractOf (first);
+    const auto* b = tractOf (second);
+    const auto aperiodic = (1.0f - share) * spectrum.aperiodicity (first) + share * spectrum.aperiodicity (second);
+    const auto voiced = std::sqrt (1.0f - aperiodic);
+
+    GlottalSource::spectrum (pulse.frequency, voice.tension, pulse.lowpass, rate / size, bins, source.data());
+
+    // Breath: noise over about two periods around the pulse, of unit energy a bin, for
+    // the source's share of it to shape.
+    const auto period = rate / pulse.frequency;
+    const auto span = std::clamp ((int) std::lround (2.0 * period), 8, size / 2);
+    std::fill (samples.begin(), samples.end(), 0.0f);
+    double energy = 0.0;
+
+    for (int i = 0; i < span; ++i)
+    {
+        const auto w = 0.5 - 0.5 * std::cos (2.0 * pi * (i + 0.5) / span);
+        samples[(size_t) (lead - span / 2 + i)] = (float) w * gaussian (random);
+        energy += w * w;
+    }
+
+    fft.forward (samples.data(), noiseSpectrum.data());
+    const auto noiseScale = 1.0f / (float) std::sqrt (energy);
+
+    // The fraction of a sample the pulse falls after a whole one, as a linear phase.
+    const auto whole = (int) std::floor (pulse.time);
+    const auto step = std::polar (1.0, -2.0 * pi * (pulse.time - whole) / size);
+    std::complex<double> turn (1.0, 0.0);
+    const auto steadier = (float) std::min (1.0, std::sqrt (breathyBelowHz / pulse.frequency));
+    const auto amplitude = pulse.gain * (float) (referenceHz / pulse.frequency) * (1.0f + steadier * shimmer * gaussian (random));
+    const auto& delay = leadDelay();
+
+    // The voice as heard: its spectrum where the harmonics sample it, joined between them.
+    // Breath is a share of that in every band, so where the harmonics miss a resonance (a
+    // high note under a low first formant) the noise does not sound it on its own.
+    const auto binsPerHarmonic = pulse.frequency * size / rate;
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto tract = (1.0f - share) * a[k] + share * b[k];
+        work[(size_t) k] = tract * source[(size_t) k];
+        heard[(size_t) k] = std::abs (work[(size_t) k]);
+    }
+
+    const auto heardAt = [this] (double bin) { return heard[(size_t) std::min (bins - 1, (int) std::lround (bin))]; };
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto harmonic = std::max (1.0, std::floor (k / binsPerHarmonic));
+        const auto lower = heardAt (harmonic * binsPerHarmonic), upper = heardAt ((harmonic + 1.0) * binsPerHarmonic);
+        const auto between = (float) std::clamp (k / binsPerHarmonic - harmonic, 0.0, 1.0);
+        sampled[(size_t) k] = lower + between * (upper - lower);
+    }
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto breathShare = steadier * breath[(size_t) k];
+        const auto noiseShare = std::sqrt (breathShare * breathShare * (1.0f - aperiodic) + aperiodic);
+        const auto excitation = work[(size_t) k] * (voiced * delay[(size_t) k]) + sampled[(size_t) k] * noiseShare * noiseScale * noiseSpectrum[(size_t) k];
+        work[(size_t) k] = excitation * std::complex<float> (turn) * amplitude;
+        turn *= step;
+    }
+
+    fft.inverse (work.data(), samples.data());
+    const auto start = whole - lead;
+
+    for (int i = std::max (0, base - start); i < size && start + i < base + count; ++i)
+        out[start + i - base] += samples[(size_t) i];
+}
