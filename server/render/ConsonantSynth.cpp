@@ -1,5 +1,7 @@
 #include "ConsonantSynth.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -132,5 +134,16 @@ void ConsonantSynth::brighten (std::vector<float>& x, double sampleRate)
         const auto current = sample;
         sample = (current + b * (current - previous)) / (1.0f + b);
         previous = current;
+    }
+}
+
+void ConsonantSynth::clearHum (std::vector<float>& x, double sampleRate)
+{
+    // Twice a second-order high-pass at 700 Hz: the hum's harmonics go, the noise stays.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        juce::IIRFilter filter;
+        filter.setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, 700.0));
+        filter.processSamples (x.data(), (int) x.size());
     }
 }

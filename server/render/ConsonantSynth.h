@@ -22,6 +22,11 @@ public:
     // Lifts the noise by 6 dB an octave above 1.5 kHz (a first-order shelf), in place.
     static void brighten (std::vector<float>& spoken, double sampleRate);
 
+    // Takes away what lies under the noise of a fricative or an affricate: espeak-ng puts
+    // a hum at its own pitch under some (j, zh), which would sound at the wrong pitch
+    // before the vowel. In place.
+    static void clearHum (std::vector<float>& spoken, double sampleRate);
+
     // The RMS of the consonant's noise where it is at least a third of its loudest.
     static float noiseLevel (const std::vector<float>& spoken, double sampleRate);
 

@@ -49,9 +49,9 @@ void GlottalSource::spectrum (double f0, double tension, double lowpass, double 
     }
 }
 
-void GlottalSource::breath (double breathiness, double binHz, int bins, float* out)
+void GlottalSource::breath (double breathiness, double tension, double binHz, int bins, float* out)
 {
-    const auto share = breathFloor * std::pow (breathRange, 2.0 * (std::clamp (breathiness, 0.0, 1.0) - 0.5));
+    const auto share = breathFloor * std::pow (breathRange, 2.0 * (std::clamp (breathiness, 0.0, 1.0) - 0.5)) * (1.5 - std::clamp (tension, 0.0, 1.0));
 
     for (int k = 0; k < bins; ++k)
     {

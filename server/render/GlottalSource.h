@@ -20,7 +20,8 @@ public:
     static void spectrum (double f0, double tension, double lowpass, double binHz, int bins, std::complex<float>* out);
 
     // The amplitude of the breath noise against the harmonics at each of those frequencies.
-    static void breath (double breathiness, double binHz, int bins, float* out);
+    // A pressed voice is less breathy: more tension lowers it too.
+    static void breath (double breathiness, double tension, double binHz, int bins, float* out);
 
 private:
     GlottalSource() = delete;

@@ -72,7 +72,7 @@ constexpr double settleSeconds = 0.05;
 // as voicing does while the glottis opens and the mouth closes for it, so the line does not
 // break and the consonant's noise is heard clear of it: down to this level over the first
 // part of the consonant, through a low-pass falling from the first frequency to the second.
-constexpr double underUnvoiced = 0.1, unvoicedFadeShare = 0.25;
+constexpr double underUnvoiced = 0.15, unvoicedFadeShare = 0.25;
 constexpr double openLowpass = 8000.0, closedLowpass = 800.0;
 constexpr double closingSeconds = 0.04;
 
@@ -84,8 +84,11 @@ constexpr float codaBoost = 1.8f;
 // Two vowels meeting without a consonant between them cross over this many samples.
 constexpr int minimumOverlap = 64;
 
-// A consonant cut shorter than spoken fades in over this long.
+// A consonant cut shorter than spoken fades in over this long; a fricative's or an
+// affricate's noise gives way to the vowel over the last of these, down to this share.
 constexpr double consonantFadeSeconds = 0.003;
+constexpr double releaseIntoVowelSeconds = 0.015;
+constexpr float releasedTo = 0.25f;
 
 double frequencyOf (double pitch) { return 440.0 * std::pow (2.0, (pitch - 69.0) / 12.0); }
 
@@ -146,10 +149,12 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
     const auto held = map.tailStart + holdShare * (map.to - map.tailStart);
     const auto coda = (double) spoken.codaStart;
 
-    // A sung vowel holds its loudness where espeak-ng's spoken one swells and fades.
+    // A sung vowel holds its loudness where espeak-ng's spoken one swells and fades, but
+    // keeps the voice's own onset, which it raises no more than twice.
     const auto steady = [&] (double position) {
         const auto spokenLevel = spectrum.level (spectrum.frameAt (position));
-        return (position >= coda ? codaBoost : 1.0f) * std::clamp (source.sustainLevel / std::max (1.0e-6f, spokenLevel), 0.25f, 4.0f);
+        const auto evened = std::clamp (source.sustainLevel / std::max (1.0e-6f, spokenLevel), 0.25f, 4.0f);
+        return (position >= coda ? codaBoost : 1.0f) * (position < map.headEnd ? std::min (2.0f, evened) : evened);
     };
 
     // Under the next consonant: from the held ending's level down to the floor, which is
@@ -207,13 +212,17 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
 
     // An unvoiced initial: espeak-ng's noise at its sung length, ending where the vowel
     // begins.
-    if (const auto sungLength = note.onset - note.consonantStart; ! spoken.voicedInitial && spoken.vowelStart > 0 && sungLength > 0)
+    if (const auto sungLength = note.onset - note.consonantStart; ! spoken.voicedInitial && source.voiceOnset > 0 && sungLength > 0)
     {
         juce::Random random ((juce::int64) note.seed);
-        auto consonant = std::vector<float> (spoken.samples.begin(), spoken.samples.begin() + spoken.vowelStart);
+        auto consonant = std::vector<float> (spoken.samples.begin(), spoken.samples.begin() + source.voiceOnset);
+
+        if (Initials::sungLevel (note.pinyin).has_value())
+            ConsonantSynth::clearHum (consonant, sampleRate);
 
         if (Initials::isDull (note.pinyin))
             ConsonantSynth::brighten (consonant, sampleRate);
+
         auto sung = ConsonantSynth::sing (consonant, spoken.initial, sungLength, sampleRate, random);
         const auto fade = std::max (1, std::min ((int) (consonantFadeSeconds * sampleRate), sungLength / 4));
         auto gain = note.gain * consonantBoost;
@@ -223,9 +232,16 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
             if (const auto noise = ConsonantSynth::noiseLevel (consonant, sampleRate); noise > 0.0f)
                 gain = std::clamp (note.level * juce::Decibels::decibelsToGain ((float) *level) / noise, 0.5f * gain, 8.0f * gain);
 
+        const auto release = Initials::sungLevel (note.pinyin).has_value() ? std::min ((int) (releaseIntoVowelSeconds * sampleRate), sungLength / 4) : 0;
+
         for (int i = 0; i < sungLength; ++i)
+        {
+            const auto left = sungLength - i;
+            const auto released = left < release ? releasedTo + (1.0f - releasedTo) * (float) left / (float) release : 1.0f;
+
             if (const auto at = note.consonantStart + i; at >= part.base && at < part.end())
-                part.at (at) += gain * sung[(size_t) i] * std::min (1.0f, (float) i / (float) fade);
+                part.at (at) += gain * released * sung[(size_t) i] * std::min (1.0f, (float) i / (float) fade);
+        }
     }
 
     return part;

@@ -13,6 +13,9 @@ struct SourceSyllable
     SpokenSyllable spoken;
     SyllableSpectrum spectrum;
     double frequency = 0.0;
+    // Where espeak-ng's voice sets in: an unvoiced initial's noise ends here, since its last
+    // moments can already be voiced, at espeak-ng's own pitch.
+    int voiceOnset = 0;
     // The level of the vowel's steady part, which a sung note holds: the median RMS of
     // its frames.
     float sustainLevel = 0.0f;

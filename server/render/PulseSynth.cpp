@@ -3,6 +3,7 @@
 #include "GlottalSource.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -64,12 +65,45 @@ std::pair<double, double> lowestResonance (const float* envelope, double binHz)
     return {};
 }
 
-float gaussian (juce::Random& random)
+// Gaussian noise and a Hann window, looked up: computing them for every sample of every
+// pulse took a quarter of a phrase's time. The noise is read from a random place for each
+// pulse; the table is long enough (0.7 s at 22 kHz) never to be heard repeating.
+class Tables
 {
-    // Box and Muller.
-    const auto u = std::max (1.0e-7f, random.nextFloat()), v = random.nextFloat();
-    return std::sqrt (-2.0f * std::log (u)) * std::cos (2.0f * (float) pi * v);
-}
+public:
+    static constexpr int noiseLength = 1 << 14;
+    static constexpr int windowLength = 4096;
+
+    Tables()
+    {
+        juce::Random random (0x5eed);
+
+        for (auto& value : noise)
+        {
+            // Box and Muller.
+            const auto u = std::max (1.0e-7, random.nextDouble()), v = random.nextDouble();
+            value = (float) (std::sqrt (-2.0 * std::log (u)) * std::cos (2.0 * pi * v));
+        }
+
+        for (int i = 0; i <= windowLength; ++i)
+            hann[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * i / windowLength));
+    }
+
+    // x from 0 to 1.
+    float window (double x) const
+    {
+        const auto at = std::clamp (x, 0.0, 1.0) * windowLength;
+        const auto below = std::min (windowLength - 1, (int) at);
+        return hann[(size_t) below] + (float) (at - below) * (hann[(size_t) below + 1] - hann[(size_t) below]);
+    }
+
+    std::array<float, noiseLength> noise {};
+    std::array<float, windowLength + 1> hann {};
+};
+
+const Tables tables;
+
+float gaussian (juce::Random& random) { return tables.noise[(size_t) random.nextInt (Tables::noiseLength)]; }
 } // namespace
 
 PulseSynth::PulseSynth (const SyllableSpectrum& syllableSpectrum, Voice voiceToSing, double sampleRate, juce::uint64 seed)
@@ -86,7 +120,7 @@ PulseSynth::PulseSynth (const SyllableSpectrum& syllableSpectrum, Voice voiceToS
     , heard ((size_t) bins)
     , sampled ((size_t) bins)
 {
-    GlottalSource::breath (voice.breathiness, rate / size, bins, breath.data());
+    GlottalSource::breath (voice.breathiness, voice.tension, rate / size, bins, breath.data());
 }
 
 const std::complex<float>* PulseSynth::tractOf (int frame)
@@ -158,12 +192,13 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
     const auto span = std::clamp ((int) std::lround (2.0 * period), 8, size / 2);
     std::fill (samples.begin(), samples.end(), 0.0f);
     double energy = 0.0;
+    const auto* noise = tables.noise.data() + random.nextInt (Tables::noiseLength - span);
 
     for (int i = 0; i < span; ++i)
     {
-        const auto w = 0.5 - 0.5 * std::cos (2.0 * pi * (i + 0.5) / span);
-        samples[(size_t) (lead - span / 2 + i)] = (float) w * gaussian (random);
-        energy += w * w;
+        const auto w = tables.window ((i + 0.5) / span);
+        samples[(size_t) (lead - span / 2 + i)] = w * noise[i];
+        energy += (double) w * w;
     }
 
     fft.forward (samples.data(), noiseSpectrum.data());
@@ -186,17 +221,28 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
     {
         const auto tract = (1.0f - share) * a[k] + share * b[k];
         work[(size_t) k] = tract * source[(size_t) k];
-        heard[(size_t) k] = std::abs (work[(size_t) k]);
+        heard[(size_t) k] = std::sqrt (std::norm (work[(size_t) k]));
     }
 
-    const auto heardAt = [this] (double bin) { return heard[(size_t) std::min (bins - 1, (int) std::lround (bin))]; };
+    // Below the first harmonic the breath follows it; between two, it goes from one to the
+    // other.
+    const auto heardAt = [this] (double bin) { return heard[(size_t) std::min (bins - 1, (int) (bin + 0.5))]; };
+    auto lower = heardAt (binsPerHarmonic);
+    auto from = 0;
 
-    for (int k = 0; k < bins; ++k)
+    for (auto harmonic = 1; from < bins; ++harmonic)
     {
-        const auto harmonic = std::max (1.0, std::floor (k / binsPerHarmonic));
-        const auto lower = heardAt (harmonic * binsPerHarmonic), upper = heardAt ((harmonic + 1.0) * binsPerHarmonic);
-        const auto between = (float) std::clamp (k / binsPerHarmonic - harmonic, 0.0, 1.0);
-        sampled[(size_t) k] = lower + between * (upper - lower);
+        const auto to = std::min (bins, (int) std::ceil ((harmonic + 1) * binsPerHarmonic));
+        const auto upper = heardAt ((harmonic + 1) * binsPerHarmonic);
+
+        for (auto k = from; k < to; ++k)
+        {
+            const auto between = (float) std::clamp (k / binsPerHarmonic - harmonic, 0.0, 1.0);
+            sampled[(size_t) k] = lower + between * (upper - lower);
+        }
+
+        lower = upper;
+        from = to;
     }
 
     for (int k = 0; k < bins; ++k)

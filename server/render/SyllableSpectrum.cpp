@@ -3,6 +3,7 @@
 #include "RealFft.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 
@@ -59,6 +60,15 @@ void fillValleys (float* envelope, int bins, double binHz)
     for (int k = (int) (2500.0 / binHz); k <= std::min (bins - 1, (int) (4200.0 / binHz)); ++k)
         upper = std::max (upper, (double) envelope[k]);
 
+    static const auto octaveOf = [] {
+        std::array<float, SyllableSpectrum::bins> octaves {};
+
+        for (int k = 1; k < SyllableSpectrum::bins; ++k)
+            octaves[(size_t) k] = (float) std::log2 ((double) k);
+
+        return octaves;
+    }();
+
     std::vector<int> peaks;
 
     for (int k = 2; k + 1 < bins && k * binHz < 5000.0; ++k)
@@ -72,7 +82,7 @@ void fillValleys (float* envelope, int bins, double binHz)
         auto level = -1.0e9;
 
         for (const auto p : peaks)
-            level = std::max (level, envelope[p] - toLog * (skirtDrop + skirtFall * std::abs (std::log2 ((double) k / p))));
+            level = std::max (level, envelope[p] - toLog * (skirtDrop + skirtFall * std::abs (octaveOf[(size_t) k] - octaveOf[(size_t) p])));
 
         if (k * binHz > 3500.0)
             level = std::max (level, upper - toLog * (tailDepth + tailFall * std::max (0.0, std::log2 (k * binHz / 4000.0))));
@@ -209,6 +219,18 @@ SyllableSpectrum SyllableSpectrum::analyse (const std::vector<float>& x, double 
         result.aperiodicities[(size_t) f] = centre >= voicedFrom ? 0.0f : aperiodicityAt (x, centre, period);
         result.levels[(size_t) f] = rmsAround (x, centre, std::max (result.hopSamples, (int) std::ceil (period)));
     }
+
+    // Smoothed over three frames (1 2 1): an envelope taken around espeak-ng's pulses varies
+    // a little with where the window falls, which would sound as a rough alternation from
+    // one sung period to the next; a vocal tract moves more slowly than 10 ms.
+    const auto smoothed = result.envelopes;
+
+    for (int f = 1; f + 1 < result.count; ++f)
+        for (int k = 0; k < bins; ++k)
+        {
+            const auto at = [&] (int index) { return smoothed[(size_t) index * bins + (size_t) k]; };
+            result.envelopes[(size_t) f * bins + (size_t) k] = 0.25f * at (f - 1) + 0.5f * at (f) + 0.25f * at (f + 1);
+        }
 
     return result;
 }

@@ -30,6 +30,22 @@ float sustainLevelOf (const SourceSyllable& syllable)
     std::nth_element (levels.begin(), levels.begin() + (long) levels.size() / 2, levels.end());
     return levels[levels.size() / 2];
 }
+// Where the frames before the vowel turn periodic, for an unvoiced initial.
+int voiceOnsetOf (const SourceSyllable& syllable)
+{
+    const auto& s = syllable.spoken;
+    const auto& spectrum = syllable.spectrum;
+
+    if (s.voicedInitial || s.vowelStart <= 0)
+        return s.vowelStart;
+
+    auto frame = std::min (spectrum.frames(), s.vowelStart / spectrum.hop());
+
+    while (frame > 0 && spectrum.aperiodicity (frame - 1) < 0.5f)
+        --frame;
+
+    return std::clamp (frame * spectrum.hop(), 0, s.vowelStart);
+}
 } // namespace
 
 SyllableStore& SyllableStore::shared()
@@ -86,17 +102,28 @@ std::shared_ptr<const SourceSyllable> SyllableStore::speak (const juce::String& 
     if (! SpeechSynth::speak (voice, pinyin, speakingPitch, syllable->spoken))
         return nullptr;
 
+    // espeak-ng speaks every syllable at the same steady pitch: it is measured once, on the
+    // neutral vowel.
     const auto& s = syllable->spoken;
-    const auto total = (int) s.samples.size();
-    syllable->frequency = PitchEstimator::medianFrequency (s.samples, s.vowelStart, total, s.sampleRate, lowestSpoken, highestSpoken);
 
-    if (syllable->frequency <= 0.0)
-        syllable->frequency = PitchEstimator::medianFrequency (s.samples, 0, total, s.sampleRate);
+    if (pinyin == neutralSyllable)
+    {
+        const auto total = (int) s.samples.size();
+        syllable->frequency = PitchEstimator::medianFrequency (s.samples, s.vowelStart, total, s.sampleRate, lowestSpoken, highestSpoken);
+
+        if (syllable->frequency <= 0.0)
+            syllable->frequency = PitchEstimator::medianFrequency (s.samples, 0, total, s.sampleRate);
+    }
+    else if (const auto neutral = get (voice, neutralSyllable); neutral != nullptr)
+    {
+        syllable->frequency = neutral->frequency;
+    }
 
     if (syllable->frequency <= 0.0)
         return nullptr;
 
     syllable->spectrum = SyllableSpectrum::analyse (s.samples, s.sampleRate, syllable->frequency, s.vowelStart);
     syllable->sustainLevel = sustainLevelOf (*syllable);
+    syllable->voiceOnset = voiceOnsetOf (*syllable);
     return syllable;
 }

@@ -38,7 +38,7 @@ public:
 
 private:
     std::shared_ptr<const SourceSyllable> get (const juce::String& voice, const juce::String& spoken);
-    static std::shared_ptr<const SourceSyllable> speak (const juce::String& voice, const juce::String& spoken);
+    std::shared_ptr<const SourceSyllable> speak (const juce::String& voice, const juce::String& spoken);
 
     struct Entry
     {
