@@ -18,7 +18,7 @@ constexpr double cornerRange = 3.0;
 
 // At breathiness 0.5: noise this far under the harmonics at low frequencies, rising above
 // `breathCorner` to an equal share; breathiness 0 and 1 divide and multiply it by this.
-constexpr double breathFloor = 0.015;
+constexpr double breathFloor = 0.021;
 constexpr double breathCorner = 500.0;
 constexpr double breathRange = 4.0;
 } // namespace

@@ -18,8 +18,9 @@ constexpr double referenceHz = 100.0;
 // Cycle-to-cycle variation of the pulses' amplitude (shimmer), as a share.
 constexpr float shimmer = 0.03f;
 
-// A voice is less breathy and steadier the higher it sings (the folds close more firmly):
-// breath and shimmer fall with the fundamental above this frequency, as the square root.
+// A voice is steadier and less breathy the higher it sings (the folds close more firmly):
+// above this frequency shimmer falls with the square root of the fundamental, breath with
+// its fourth root, and from four times it as the fundamental itself besides.
 constexpr double breathyBelowHz = 200.0;
 
 // e^(-j 2 pi k lead / size): the delay that leaves room for the pulse's opening phase.
@@ -121,6 +122,9 @@ PulseSynth::PulseSynth (const SyllableSpectrum& syllableSpectrum, Voice voiceToS
     , sampled ((size_t) bins)
 {
     GlottalSource::breath (voice.breathiness, voice.tension, rate / size, bins, breath.data());
+
+    for (auto& share : breath)
+        share = (float) std::min (2.0, share * voice.breath);
 }
 
 const std::complex<float>* PulseSynth::tractOf (int frame)
@@ -209,6 +213,7 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
     const auto step = std::polar (1.0, -2.0 * pi * (pulse.time - whole) / size);
     std::complex<double> turn (1.0, 0.0);
     const auto steadier = (float) std::min (1.0, std::sqrt (breathyBelowHz / pulse.frequency));
+    const auto lessBreathy = (float) (std::min (1.0, std::pow (breathyBelowHz / pulse.frequency, 0.25)) * std::min (1.0, 4.0 * breathyBelowHz / pulse.frequency));
     const auto amplitude = pulse.gain * (float) (referenceHz / pulse.frequency) * (1.0f + steadier * shimmer * gaussian (random));
     const auto& delay = leadDelay();
 
@@ -247,7 +252,7 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
 
     for (int k = 0; k < bins; ++k)
     {
-        const auto breathShare = steadier * breath[(size_t) k];
+        const auto breathShare = lessBreathy * breath[(size_t) k];
         const auto noiseShare = std::sqrt (breathShare * breathShare * (1.0f - aperiodic) + aperiodic);
         const auto excitation = work[(size_t) k] * (voiced * delay[(size_t) k]) + sampled[(size_t) k] * noiseShare * noiseScale * noiseSpectrum[(size_t) k];
         work[(size_t) k] = excitation * std::complex<float> (turn) * amplitude;

@@ -26,6 +26,8 @@ public:
         double warp = 1.0; // the envelope's frequencies are multiplied by this
         double tension = 0.5;
         double breathiness = 0.5;
+        // How breathy the voice is by nature, as a factor on its breath.
+        double breath = 1.0;
         // Singers raise the first resonance to just above a note that would otherwise sing
         // over it, so the fundamental stays strong (Sundberg; Joliveau, Smith and Wolfe,
         // 2004): the first formant is raised to at least this (Hz; 0 leaves it).

@@ -50,7 +50,7 @@ float aperiodicityAt (const std::vector<float>& x, int centre, double period)
 // those skirts under its own peaks, and a tail above 4 kHz falling from the level of its
 // third and fourth formants.
 constexpr double skirtDrop = 12.0, skirtFall = 12.0; // dB under a peak, and dB an octave away from it
-constexpr double tailDepth = 6.0, tailFall = 12.0; // dB under the peak of 2.5 to 4.2 kHz, dB an octave above 4 kHz
+constexpr double tailDepth = 9.0, tailFall = 12.0; // dB under the peak of 2.5 to 4.2 kHz, dB an octave above 4 kHz
 
 void fillValleys (float* envelope, int bins, double binHz)
 {

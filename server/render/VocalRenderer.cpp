@@ -91,9 +91,15 @@ std::vector<SungNote> sungNotes (const createVocalRequest& request)
     return sung;
 }
 
-// How much shorter than espeak-ng's a voice's vocal tract is: the female voice's
-// resonances lie this much higher.
-double tractScaleOf (const juce::String& model) { return model == kFemaleVoiceModel ? 1.17 : 1.0; }
+// What makes a voice of espeak-ng's articulation: how much shorter than espeak-ng's its
+// vocal tract is (the female voice's resonances lie this much higher), and how breathy it
+// is (women's voices more than men's: their glottis rarely closes whole).
+struct VoiceShape
+{
+    double tract = 1.0, breath = 1.0;
+};
+
+VoiceShape shapeOf (const juce::String& model) { return model == kFemaleVoiceModel ? VoiceShape { 1.17, 1.4 } : VoiceShape {}; }
 
 // The `gender` key scales the tract by up to this either way (1 the larger).
 constexpr double genderRange = 1.2;
@@ -128,7 +134,7 @@ std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, c
 }
 
 // Where each note's consonant, vowel and end go in the phrase, at the work rate.
-std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, double tractScale, juce::uint64 seed)
+std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, const VoiceShape& shape, juce::uint64 seed)
 {
     std::vector<PhraseSynth::Note> laid;
 
@@ -160,7 +166,8 @@ std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vect
         n.vowelEnd = phrase.sampleAt (note.end, workRate);
         n.gain = std::min (maxSyllableGain, (float) syllableLevel / std::max (1.0e-6f, sources[i]->sustainLevel)) * note.gain;
         n.level = (float) syllableLevel * note.gain;
-        n.voice.warp = tractScale * std::pow (genderRange, 2.0 * (0.5 - note.gender));
+        n.voice.warp = shape.tract * std::pow (genderRange, 2.0 * (0.5 - note.gender));
+        n.voice.breath = shape.breath;
         n.voice.tension = note.tension;
         n.voice.breathiness = note.breathiness;
         n.voice.firstFormantFloor = firstFormantAbove * 440.0 * std::pow (2.0, (note.pitch - 69) / 12.0);
@@ -181,7 +188,7 @@ struct Score
     int length = 0;
 };
 
-Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, PitchCurve::Expression expression, double tractScale, juce::uint64 seed)
+Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, PitchCurve::Expression expression, const VoiceShape& shape, juce::uint64 seed)
 {
     std::vector<PitchCurve::Note> line;
 
@@ -192,7 +199,7 @@ Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const
         line.push_back ({ note.start - phrase.origin, note.end - phrase.origin, note.pitch, spoken.vowelStart > 0 && ! spoken.voicedInitial });
     }
 
-    auto laid = layOut (phrase, sources, tractScale, seed);
+    auto laid = layOut (phrase, sources, shape, seed);
     const auto length = laid.back().vowelEnd + 1;
     PitchCurve curve (line, expression, seed);
     auto pulses = curve.pulses (length, workRate);
@@ -250,7 +257,7 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
 
     const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
     const auto voice = SpeechSynth::voiceFor (request.model);
-    const auto tractScale = tractScaleOf (request.model);
+    const auto shape = shapeOf (request.model);
     const auto phrases = PhrasePlan::split (plannedNotes (request, options));
     const PitchCurve::Expression expression { options.vibrato, options.glide };
     std::vector<juce::String> keys;
@@ -303,7 +310,7 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
     for (size_t i = 0; i < missing.size(); ++i)
     {
         const auto p = missing[i];
-        scores.push_back (scoreOf (phrases[p], sources[p], expression, tractScale, seedOf (keys[p])));
+        scores.push_back (scoreOf (phrases[p], sources[p], expression, shape, seedOf (keys[p])));
 
         // Runs of notes: enough of them to keep every thread busy, few enough notes in
         // each that a long phrase never holds all its notes' samples at once.

@@ -45,8 +45,8 @@ createVocalRequest richRequest()
     auto& first = request.instruments.getReference (0);
     first.program = "piano";
     first.notes.add ({ 0, 96, utf8 ("我"), 60 });
-    first.notes.add ({ 96, 200, utf8 ("們"), 62 });
-    first.notes.add ({ 300, 400, {}, 127 });
+    first.notes.add ({ 96, 200, utf8 ("們"), 62, 0.25, 1.0, 0.0 });
+    first.notes.add ({ 300, 400, {}, 127, {}, 0.75, {} });
     first.controlChanges.add ({ 10, 64, 127 });
 
     vocalInstrument second;
@@ -108,6 +108,9 @@ TEST (ScoreJson, EveryObjectKeepsItsMemberOrder)
     EXPECT_EQ (memberNames (root["metadata"]["timeSignatureChanges"][0]), juce::StringArray ({ "time", "numerator", "denominator" }));
     EXPECT_EQ (memberNames (root["instruments"][0]), juce::StringArray ({ "program", "notes", "controlChanges" }));
     EXPECT_EQ (memberNames (root["instruments"][0]["notes"][0]), juce::StringArray ({ "start", "end", "word", "pitch" }));
+    // The expression keys only where a note sets them.
+    EXPECT_EQ (memberNames (root["instruments"][0]["notes"][1]), juce::StringArray ({ "start", "end", "word", "pitch", "breathiness", "tension", "gender" }));
+    EXPECT_EQ (memberNames (root["instruments"][0]["notes"][2]), juce::StringArray ({ "start", "end", "word", "pitch", "tension" }));
     EXPECT_EQ (memberNames (root["instruments"][0]["controlChanges"][0]), juce::StringArray ({ "time", "number", "value" }));
     EXPECT_EQ (memberNames (root["audioConfig"]), juce::StringArray ({ "encoding", "sampleRate" }));
 

@@ -16,7 +16,7 @@ createVocalRequest twoNoteRequest()
     request.metadata.tempoChanges.add ({ 192, 87.5 });
     request.metadata.timeSignatureChanges.add ({ 384, 3, 8 });
     request.instruments.getReference (0).notes.add ({ 0, 96, utf8 ("我"), 60 });
-    request.instruments.getReference (0).notes.add ({ 96, 200, {}, 72 });
+    request.instruments.getReference (0).notes.add ({ 96, 200, {}, 72, 0.0, 0.5, 1.0 });
     request.instruments.getReference (0).controlChanges.add ({ 10, 64, 127 });
     return request;
 }
@@ -86,6 +86,9 @@ TEST (VocalRequestReader, NamesTheFirstMemberOfTheWrongType)
         { "instruments.0.notes.1.pitch", true, "instruments[0].notes[1].pitch is not an integer" },
         { "instruments.0.notes.1.start", juce::var(), "instruments[0].notes[1].start is missing" },
         { "instruments.0.notes.0.word", 5, "instruments[0].notes[0].word is not a string" },
+        { "instruments.0.notes.0.tension", "high", "instruments[0].notes[0].tension is not a number" },
+        { "instruments.0.notes.1.breathiness", true, "instruments[0].notes[1].breathiness is not a number" },
+        { "instruments.0.notes.1.gender", juce::Array<juce::var>(), "instruments[0].notes[1].gender is not a number" },
         { "instruments.0.controlChanges.0.value", "x", "instruments[0].controlChanges[0].value is not an integer" },
         { "audioConfig", 1, "audioConfig is not an object" },
         { "audioConfig.encoding", juce::var(), "audioConfig.encoding is missing" },

@@ -5,6 +5,7 @@
 #include "model/midiConverterResult.h"
 
 #include <ostream>
+#include <utility>
 #include <vector>
 
 // Field-by-field equality and printing of the score records, so tests compare whole
@@ -19,7 +20,8 @@ inline bool operator== (const timeSignatureChange& a, const timeSignatureChange&
 
 inline bool operator== (const vocalNote& a, const vocalNote& b)
 {
-    return a.start == b.start && a.end == b.end && a.word == b.word && a.pitch == b.pitch;
+    return a.start == b.start && a.end == b.end && a.word == b.word && a.pitch == b.pitch && a.breathiness == b.breathiness && a.tension == b.tension
+           && a.gender == b.gender;
 }
 
 inline bool operator== (const controlChange& a, const controlChange& b)
@@ -82,7 +84,13 @@ inline std::ostream& operator<< (std::ostream& out, const controlChange& c)
 
 inline std::ostream& operator<< (std::ostream& out, const vocalNote& n)
 {
-    return out << "{" << n.start << ", " << n.end << ", \"" << n.word << "\", " << n.pitch << "}";
+    out << "{" << n.start << ", " << n.end << ", \"" << n.word << "\", " << n.pitch;
+
+    for (const auto& [name, value] : { std::pair { "breathiness", n.breathiness }, { "tension", n.tension }, { "gender", n.gender } })
+        if (value.has_value())
+            out << ", " << name << " " << *value;
+
+    return out << "}";
 }
 
 inline std::ostream& operator<< (std::ostream& out, const vocalInstrument& i)

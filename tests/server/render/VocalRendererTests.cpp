@@ -272,6 +272,9 @@ TEST (RendererInput, EveryBadScoreIsRefusedWithItsReasonAndNoFile)
         { "note negative", [] (auto& r) { r.instruments.getReference (0).notes.getReference (0).start = -10; }, "instruments[0].notes[0]" },
         { "pitch 128", [] (auto& r) { r.instruments.getReference (0).notes.getReference (1).pitch = 128; }, "instruments[0].notes[1].pitch must be 0 to 127, not 128" },
         { "pitch negative", [] (auto& r) { r.instruments.getReference (0).notes.getReference (2).pitch = -1; }, "instruments[0].notes[2].pitch" },
+        { "breathiness above 1", [] (auto& r) { r.instruments.getReference (0).notes.getReference (1).breathiness = 1.5; }, "instruments[0].notes[1].breathiness must be 0 to 1, not 1.5" },
+        { "tension negative", [] (auto& r) { r.instruments.getReference (0).notes.getReference (0).tension = -0.25; }, "instruments[0].notes[0].tension must be 0 to 1, not -0.25" },
+        { "gender NaN", [] (auto& r) { r.instruments.getReference (0).notes.getReference (2).gender = std::nan (""); }, "instruments[0].notes[2].gender must be 0 to 1" },
         { "too many notes",
           [] (auto& r) {
               for (int i = 0; i < ScoreValidator::maxNotes; ++i)
