@@ -2,6 +2,7 @@
 #include "Readings.h"
 #include "ShapingPool.h"
 #include "SpeechSynth.h"
+#include "SyllableSpectrum.h"
 #include "SyllableStore.h"
 #include "VocalRenderer.h"
 
@@ -124,6 +125,27 @@ void speakOnly (benchmark::State& state, const char* model)
     state.counters["rtf"] = benchmark::Counter (audioSecondsOf (request) * (double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// What the renderer adds to espeak-ng's speaking: the spectral envelopes of the same 128
+// syllables, spoken beforehand, every 5 ms.
+void analyseOnly (benchmark::State& state, const char* model)
+{
+    const auto request = legato (model, 32, 8);
+    const auto voice = SpeechSynth::voiceFor (model);
+    juce::String error;
+    SpeechSynth::initialise (error);
+    std::vector<SpokenSyllable> spoken;
+
+    for (const auto& note : request.instruments[0].notes)
+        if (SpeechSynth::speak (voice, VocalRenderer::syllableFor (note.word), 50, spoken.emplace_back()))
+            continue;
+
+    for (auto _ : state)
+        for (const auto& syllable : spoken)
+            benchmark::DoNotOptimize (SyllableSpectrum::analyse (syllable.samples, syllable.sampleRate, 89.0, syllable.vowelStart));
+
+    state.counters["rtf"] = benchmark::Counter (audioSecondsOf (request) * (double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Many notes: 10 000 notes of 42 ms (about seven minutes of audio), and 10 000 notes all
 // at one tick, which one voice sings as one note. Their cost follows the audio, not the
 // notes' summed lengths. s_per_audio_s: render time over audio length.
@@ -183,4 +205,5 @@ BENCHMARK_CAPTURE (renderSixtyFourBarsWholeSpoken, female, kFemaleVoiceModel)->U
 BENCHMARK_CAPTURE (renderSixtyFourBarsAfterAnEdit, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (speakOnly, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (speakOnly, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (analyseOnly, bothVoices, kDefaultVoiceModel)->Unit (benchmark::kMillisecond);
 } // namespace
