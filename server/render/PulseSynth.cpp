@@ -102,9 +102,14 @@ public:
     std::array<float, windowLength + 1> hann {};
 };
 
-const Tables tables;
+// Made on the first render, not when the program starts.
+const Tables& tables()
+{
+    static const Tables made;
+    return made;
+}
 
-float gaussian (juce::Random& random) { return tables.noise[(size_t) random.nextInt (Tables::noiseLength)]; }
+float gaussian (juce::Random& random) { return tables().noise[(size_t) random.nextInt (Tables::noiseLength)]; }
 } // namespace
 
 PulseSynth::PulseSynth (const SyllableSpectrum& syllableSpectrum, Voice voiceToSing, double sampleRate, juce::uint64 seed)
@@ -196,11 +201,12 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
     const auto span = std::clamp ((int) std::lround (2.0 * period), 8, size / 2);
     std::fill (samples.begin(), samples.end(), 0.0f);
     double energy = 0.0;
-    const auto* noise = tables.noise.data() + random.nextInt (Tables::noiseLength - span);
+    const auto& table = tables();
+    const auto* noise = table.noise.data() + random.nextInt (Tables::noiseLength - span);
 
     for (int i = 0; i < span; ++i)
     {
-        const auto w = tables.window ((i + 0.5) / span);
+        const auto w = table.window ((i + 0.5) / span);
         samples[(size_t) (lead - span / 2 + i)] = w * noise[i];
         energy += (double) w * w;
     }
