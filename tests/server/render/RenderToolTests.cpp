@@ -68,6 +68,32 @@ TEST (RenderTool, ExpressionCanBeSwitchedOffAndUnknownOptionsAreRefused)
     EXPECT_EQ (unknown.exitCode, 2);
     EXPECT_TRUE (unknown.output.startsWith ("usage: voxlet-render")) << unknown.output;
     EXPECT_FALSE (folder.get().getChildFile ("x.wav").exists());
+
+    // The song's breathiness, tension and gender: a number from 0 to 1 changes the voice, 0.5
+    // leaves it as it is, anything else is refused naming the option.
+    const auto sung = [&] (juce::StringArray options, const juce::String& name) {
+        const auto file = folder.get().getChildFile (name);
+        options.addArray ({ exampleScore.getFullPathName(), file.getFullPathName() });
+        const auto result = runTool (options);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    };
+
+    const auto asIs = sung ({}, "as-is.wav");
+    EXPECT_EQ (sung ({ "--breathiness", "0.5", "--tension", "0.5", "--gender", "0.5" }, "halves.wav"), asIs);
+    EXPECT_NE (sung ({ "--breathiness", "0.9" }, "breathy.wav"), asIs);
+    EXPECT_NE (sung ({ "--tension", "0.2" }, "lax.wav"), asIs);
+    EXPECT_NE (sung ({ "--gender", "1" }, "deep.wav"), asIs);
+
+    for (const auto& [option, value] : { std::pair { "--breathiness", "2" }, { "--tension", "-0.1" }, { "--gender", "half" } })
+    {
+        const auto refused = runTool ({ option, value, exampleScore.getFullPathName(), folder.get().getChildFile ("y.wav").getFullPathName() });
+        EXPECT_EQ (refused.exitCode, 1);
+        EXPECT_TRUE (refused.output.contains (juce::String (option) + " must be a number from 0 to 1")) << refused.output;
+        EXPECT_FALSE (folder.get().getChildFile ("y.wav").exists());
+    }
 }
 
 // What the tool writes to never loses its kind: a pipe gets the WAV through it, a link stays

@@ -389,6 +389,8 @@ TEST_F (VocalServiceTest, BadRequestsGetTheirStatusAndErrorDocument)
     expectErrorDocument (postScore (scoreOf (1).replace ("\"pitch\": 60", "\"pitch\": 300")), 422, 42201, "instruments[0].notes[0].pitch");
     expectErrorDocument (postScore (scoreOf (1).replace ("zh_tw_male_2", "nobody")), 422, 42201, "voice.model");
     expectErrorDocument (postScore (scoreOf (1).replace ("\"ticksPerBeat\": 480", "\"ticksPerBeat\": \"480\"")), 422, 42201, "metadata.ticksPerBeat");
+    expectErrorDocument (postScore (scoreOf (1).replace ("\"pitch\": 60", "\"pitch\": 60, \"tension\": 1.5")), 422, 42201, "instruments[0].notes[0].tension must be 0 to 1");
+    expectErrorDocument (postScore (scoreOf (1).replace ("\"pitch\": 60", "\"pitch\": 60, \"gender\": \"male\"")), 422, 42201, "instruments[0].notes[0].gender is not a number");
 
     const auto big = "{\"pad\": \"" + juce::String::repeatedString ("x", 4 * 1024 * 1024) + "\"}";
     expectErrorDocument (postScore (big), 413, 41301);
