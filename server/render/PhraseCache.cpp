@@ -1,13 +1,22 @@
 #include "PhraseCache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 namespace
 {
-constexpr juce::uint32 magic = 0x48505856; // "VXPH"
+constexpr juce::uint32 magic = 0x32505856; // "VXP2"
+
+// The key is padded to a whole number of floats, so the samples that follow it are read
+// from the mapped file at their own alignment.
+size_t paddingAfter (size_t keyBytes) { return (sizeof (float) - (8 + keyBytes) % sizeof (float)) % sizeof (float); }
+
+// A phrase file still being written has this much time; one older was left by a process
+// that died writing it.
+constexpr auto partialLifetime = std::chrono::minutes (10);
 
 // FNV-1a: the file name only; the whole key is kept in the file and compared on reading.
 juce::uint64 hashOf (const juce::String& text)
@@ -44,8 +53,9 @@ std::optional<PhraseCache::Kept> PhraseCache::find (const juce::String& key)
     const auto* bytes = static_cast<const char*> (kept.file->getData());
     const auto total = kept.file->getSize();
     const auto keyBytes = key.getNumBytesAsUTF8();
-    // magic, key length, key, sample count, peak, then the samples.
-    const auto header = 16 + keyBytes;
+    const auto padded = keyBytes + paddingAfter (keyBytes);
+    // magic, key length, key and its padding, sample count, peak, then the samples.
+    const auto header = 16 + padded;
 
     const auto readInt = [bytes] (size_t at) { return juce::ByteOrder::littleEndianInt (bytes + at); };
 
@@ -53,8 +63,8 @@ std::optional<PhraseCache::Kept> PhraseCache::find (const juce::String& key)
         || std::memcmp (bytes + 8, key.toRawUTF8(), keyBytes) != 0)
         return std::nullopt;
 
-    kept.count = readInt (8 + keyBytes);
-    auto peak = readInt (12 + keyBytes);
+    kept.count = readInt (8 + padded);
+    auto peak = readInt (12 + padded);
     std::memcpy (&kept.magnitude, &peak, sizeof (float));
 
     if (total != header + kept.count * sizeof (float))
@@ -82,6 +92,7 @@ void PhraseCache::store (const juce::String& key, const std::vector<float>& samp
         out.writeInt ((int) magic);
         out.writeInt ((int) key.getNumBytesAsUTF8());
         out.write (key.toRawUTF8(), key.getNumBytesAsUTF8());
+        out.writeRepeatedByte (0, paddingAfter (key.getNumBytesAsUTF8()));
         out.writeInt ((int) samples.size());
         out.writeFloat (peak);
         out.write (samples.data(), samples.size() * sizeof (float));
@@ -129,6 +140,17 @@ void PhraseCache::trim (const juce::File& keep)
     for (const auto& entry : fs::directory_iterator (folder.getFullPathName().toStdString(), error))
     {
         std::error_code missing;
+        const auto name = entry.path().filename().string();
+
+        // ".<hash>.phrase.<hex>": a phrase being written, or left half-written by a crash.
+        if (name.rfind (".", 0) == 0 && name.find (".phrase.") != std::string::npos)
+        {
+            if (fs::file_time_type::clock::now() - entry.last_write_time (missing) > partialLifetime && ! missing)
+                fs::remove (entry.path(), missing);
+
+            continue;
+        }
+
         const auto bytes = entry.is_regular_file (missing) && entry.path().extension() == ".phrase" ? (juce::int64) entry.file_size (missing) : -1;
 
         if (bytes < 0 || missing)

@@ -96,3 +96,39 @@ TEST (PhraseCache, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed)
     // A key whose file name is taken by another key's phrase finds nothing of it.
     EXPECT_FALSE (cache.find ("fourth").has_value());
 }
+
+// Samples are read from the mapped file where they lie, so they must lie at a float's
+// alignment whatever the key's length.
+TEST (PhraseCache, SamplesAreMappedAtTheirAlignmentForKeysOfEveryLength)
+{
+    TemporaryFolder folder;
+    PhraseCache cache (folder.get(), 10 * 1000 * 1000);
+    const std::vector<float> phrase { 0.5f, -0.25f, 0.125f };
+
+    for (const auto* key : { "k", "ke", "key", "key4", "key 5" })
+    {
+        SCOPED_TRACE (key);
+        cache.store (key, phrase, 0.5f);
+        const auto kept = cache.find (key);
+        ASSERT_TRUE (kept.has_value());
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (kept->data()) % alignof (float), 0u);
+        EXPECT_EQ (std::vector<float> (kept->data(), kept->data() + kept->size()), phrase);
+    }
+}
+
+// A phrase file a crashed process left half-written is removed when its time is long past;
+// one being written now is left to its writer.
+TEST (PhraseCache, HalfWrittenPhrasesOfDeadWritersAreRemoved)
+{
+    TemporaryFolder folder;
+    PhraseCache cache (folder.get(), 10 * 1000 * 1000);
+    const auto left = folder.get().getChildFile (".0123456789abcdef.phrase.1f2e3d");
+    const auto writing = folder.get().getChildFile (".fedcba9876543210.phrase.4c5b6a");
+    ASSERT_TRUE (left.replaceWithText ("half a phrase") && writing.replaceWithText ("half a phrase"));
+    ASSERT_TRUE (left.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+
+    cache.store ("next", std::vector<float> (100, 0.1f), 0.1f);
+
+    EXPECT_FALSE (left.exists());
+    EXPECT_TRUE (writing.exists());
+}
