@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace
 {
@@ -174,20 +175,48 @@ std::vector<Lyric> collectLyrics (const MidiFileData& file, const Scaling& scali
 void attach (Part& part, const std::vector<const Lyric*>& lyrics, std::int64_t reach)
 {
     const auto& notes = part.melody;
+    const auto count = (std::int64_t) notes.size();
     part.words.assign (notes.size(), {});
     std::vector<const Lyric*> owner (notes.size(), nullptr);
 
+    // The nearest note without a lyric on either side of a tick, found through links that
+    // skip the notes already taken (each link points to a free note, or past the end), so
+    // a file with a lyric and a note on every tick is a pass, not a search per lyric.
+    std::vector<std::int64_t> nextFree ((size_t) count + 1), previousFree ((size_t) count + 1);
+
+    for (std::int64_t i = 0; i <= count; ++i)
+    {
+        nextFree[(size_t) i] = i; // i == count: none after
+        previousFree[(size_t) i] = i; // index i stands for note i - 1; 0: none before
+    }
+
+    const auto find = [] (std::vector<std::int64_t>& links, std::int64_t i) {
+        auto root = i;
+
+        while (links[(size_t) root] != root)
+            root = links[(size_t) root];
+
+        while (links[(size_t) i] != root)
+            i = std::exchange (links[(size_t) i], root);
+
+        return root;
+    };
+
     for (const auto* lyric : lyrics)
     {
-        const auto after = std::lower_bound (notes.begin(), notes.end(), lyric->tick - reach, [] (const RawNote& n, std::int64_t t) { return n.start < t; });
-        auto best = notes.end();
+        const auto from = (std::int64_t) (std::lower_bound (notes.begin(), notes.end(), lyric->tick, [] (const RawNote& n, std::int64_t t) { return n.start < t; }) - notes.begin());
+        const auto after = find (nextFree, from);
+        const auto before = find (previousFree, from) - 1;
+        const auto distance = [&] (std::int64_t n) { return n < 0 || n >= count ? reach + 1 : std::abs (notes[(size_t) n].start - lyric->tick); };
+        // The earlier note when both are as near, as a scan in time order finds first.
+        const auto best = distance (before) <= distance (after) ? before : after;
 
-        for (auto n = after; n != notes.end() && n->start <= lyric->tick + reach; ++n)
-            if (owner[(size_t) (n - notes.begin())] == nullptr && (best == notes.end() || std::abs (n->start - lyric->tick) < std::abs (best->start - lyric->tick)))
-                best = n;
+        if (distance (best) > reach)
+            continue;
 
-        if (best != notes.end())
-            owner[(size_t) (best - notes.begin())] = lyric;
+        owner[(size_t) best] = lyric;
+        nextFree[(size_t) best] = best + 1;
+        previousFree[(size_t) best + 1] = best;
     }
 
     for (size_t i = 0; i < notes.size(); ++i)

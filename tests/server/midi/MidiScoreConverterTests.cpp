@@ -371,6 +371,13 @@ TEST (MidiScoreConverter, LyricsNearTheirNotesAndSeveralCharactersInOneLyricAreS
     phrase.lyric (0, "我愛你").on (0, 0, 60).off (480, 0, 60).on (0, 0, 62).off (480, 0, 62).on (0, 0, 64).off (480, 0, 64).on (0, 0, 65).off (480, 0, 65);
     phrase.lyric (0, "好").on (0, 0, 67).off (480, 0, 67).end();
     EXPECT_EQ (wordsOf (converted (midiFile (1, 480, { phrase }))), utf8 ("我愛你_好").toStdString());
+
+    // Lyrics crowded together each take the nearest note not yet taken, the earlier when
+    // two are as near: at ticks 5, 6 and 7 over notes at 0, 10 and 20.
+    MidiTrackBytes crowded;
+    crowded.on (0, 0, 60).lyric (5, "一").lyric (1, "二").lyric (1, "三").off (3, 0, 60);
+    crowded.on (0, 0, 62).off (10, 0, 62).on (0, 0, 64).off (10, 0, 64).on (0, 0, 65).off (10, 0, 65).end();
+    EXPECT_EQ (wordsOf (converted (midiFile (1, 480, { crowded }))), utf8 ("一二三_").toStdString());
 }
 
 // Karaoke files keep their words in text events, after "@" header lines and with "/" (new
