@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace
 {
@@ -63,7 +65,7 @@ SqliteJobStore::SqliteJobStore (const juce::File& databaseFile)
 
     sqlite3_busy_timeout (db, 10000);
 
-    if (! execute ("PRAGMA journal_mode=WAL") || ! execute ("PRAGMA synchronous=NORMAL")
+    if (! switchToWriteAheadLog() || ! execute ("PRAGMA synchronous=NORMAL")
         || ! execute ("CREATE TABLE IF NOT EXISTS jobs ("
                       " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
                       " uid TEXT NOT NULL UNIQUE,"
@@ -95,6 +97,26 @@ bool SqliteJobStore::addColumnIfMissing (const char* column, const char* definit
 }
 
 SqliteJobStore::~SqliteJobStore() { sqlite3_close (db); }
+
+bool SqliteJobStore::switchToWriteAheadLog()
+{
+    // Changing the journal returns SQLITE_BUSY at once, without the busy handler, while
+    // another process is setting up the same new database: tried again for the time-out.
+    for (auto waited = 0; waited < 10000; waited += 20)
+    {
+        const auto result = sqlite3_exec (db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+
+        if (result == SQLITE_OK)
+            return true;
+
+        if (result != SQLITE_BUSY && result != SQLITE_LOCKED)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    return false;
+}
 
 bool SqliteJobStore::execute (const char* sql) { return sqlite3_exec (db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 

@@ -34,6 +34,7 @@ public:
 
 private:
     bool execute (const char* sql);
+    bool switchToWriteAheadLog();
     bool addColumnIfMissing (const char* column, const char* definition);
     juce::StringArray removeJobs (const char* selectSql, juce::int64 bound);
 

@@ -94,6 +94,17 @@ juce::String whyNotBindable (const juce::String& host, int port)
     return error == EADDRINUSE ? juce::String ("the port is in use") : juce::String (std::strerror (error));
 }
 
+// Creates the folder and any parent it lacks. Another process creating the same folders at
+// the same moment (two services started together) is success, not a failure.
+bool folderExists (const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (folder.isDirectory() || folder.createDirectory().wasOk() || folder.isDirectory())
+            return true;
+
+    return false;
+}
+
 // A Host header naming this machine's loopback interface, or the public name given. Any
 // other name may be a web page's own domain pointed at 127.0.0.1 (DNS rebinding), which
 // must not drive the service. Clients that send no Host (HTTP/1.0 tools) are no page.
@@ -138,7 +149,7 @@ struct VocalService::Impl
             return false;
         }
 
-        if (! options.dataDir.createDirectory())
+        if (! folderExists (options.dataDir))
         {
             failure = "cannot create " + options.dataDir.getFullPathName();
             return false;

@@ -26,6 +26,7 @@ bool EmbeddedService::start (const juce::File& dataDir)
     if (! started->start())
     {
         Diagnostics::write ("[EmbeddedService] " + started->problem());
+        ServiceUrl::localServiceFailed (started->problem());
         return false;
     }
 

@@ -19,8 +19,8 @@ public:
     ~EmbeddedService();
 
     // Starts the service and points the program's base URL at it. Does nothing when
-    // VOXLET_SERVICE_URL is set. Returns false (with a diagnostic) when it cannot start;
-    // the program then falls back to the default address.
+    // VOXLET_SERVICE_URL is set. Returns false (with a diagnostic) when it cannot start,
+    // and says why to ServiceUrl, so the window can tell the user.
     bool start (const juce::File& dataDir);
 
     bool isRunning() const { return service != nullptr; }

@@ -4,6 +4,7 @@
 #include "model/Diagnostics.h"
 #include "model/LyricRules.h"
 #include "model/ScoreJson.h"
+#include "service/ServiceUrl.h"
 #include "style/DefaultTypeface.h"
 
 namespace
@@ -171,7 +172,13 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
 
     versionDialog = std::make_unique<VersionDialog> (config, versionString);
     versionDialog->setBounds (0, 0, getWidth(), getHeight());
-    versionDialog->startRequest();
+
+    // Nothing listens where the version would be asked when the program's own service
+    // could not start: the overlay says so instead, and stays.
+    if (const auto problem = ServiceUrl::localServiceProblem(); problem.isNotEmpty())
+        versionDialog->showServiceProblem (problem);
+    else
+        versionDialog->startRequest();
     versionDialog->setAlwaysOnTop (true);
     addAndMakeVisible (*versionDialog);
 

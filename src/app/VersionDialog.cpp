@@ -25,12 +25,26 @@ void VersionDialog::paint (juce::Graphics& g)
     g.drawText (juce::String (juce::CharPointer_UTF8 ("檢查版本中")), juce::Rectangle<int> (area.getX(), area.getY() + 80, boxWidth, 30), juce::Justification::centredTop, true);
     g.setColour (juce::Colours::red);
     g.drawText (message, juce::Rectangle<int> (area.getX(), area.getY() + 120, boxWidth, 30), juce::Justification::centredTop, true);
+
+    if (detail.isNotEmpty())
+    {
+        g.setColour (juce::Colours::lightgrey);
+        g.setFont (12.0f);
+        g.drawFittedText (detail, juce::Rectangle<int> (area.getX() + 16, area.getY() + 150, boxWidth - 32, 44), juce::Justification::centredTop, 3);
+    }
 }
 
 void VersionDialog::onVersionAccepted()
 {
     setVisible (false);
     setEnabled (false);
+}
+
+void VersionDialog::showServiceProblem (const juce::String& reason)
+{
+    message = juce::String (juce::CharPointer_UTF8 ("無法啟動本機的歌聲服務"));
+    detail = reason;
+    repaint();
 }
 
 void VersionDialog::onVersionRejected (const juce::String&)

@@ -17,12 +17,16 @@ public:
     void onVersionAccepted() override;
     void onVersionRejected (const juce::String& reason) override;
 
+    // The program's own service could not start: says so, with why, for the rest of the run.
+    void showServiceProblem (const juce::String& reason);
+
     // The box in the middle of the overlay.
     juce::Rectangle<int> box() const;
 
     const int boxWidth = 400;
     const int boxHeight = 200;
     juce::String message;
+    juce::String detail; // why, in the service's words
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VersionDialog)

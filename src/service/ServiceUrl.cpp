@@ -7,11 +7,25 @@ juce::String& localService()
     static juce::String url;
     return url;
 }
+
+juce::String& localProblem()
+{
+    static juce::String reason;
+    return reason;
+}
 } // namespace
 
 bool ServiceUrl::isOverridden() { return juce::SystemStats::getEnvironmentVariable (overrideVariable, {}).isNotEmpty(); }
 
-void ServiceUrl::useLocalService (const juce::String& baseUrl) { localService() = baseUrl; }
+void ServiceUrl::useLocalService (const juce::String& baseUrl)
+{
+    localService() = baseUrl;
+    localProblem().clear();
+}
+
+void ServiceUrl::localServiceFailed (const juce::String& reason) { localProblem() = reason; }
+
+juce::String ServiceUrl::localServiceProblem() { return isOverridden() ? juce::String() : localProblem(); }
 
 juce::String ServiceUrl::defaultBaseUrl()
 {

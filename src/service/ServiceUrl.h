@@ -22,4 +22,9 @@ bool isOverridden();
 
 // Where the program's own service listens, set once at start before any request.
 void useLocalService (const juce::String& baseUrl);
+
+// Why the program's own service could not start (empty when it did, or when the user's
+// service is used): then nothing listens where requests would go.
+void localServiceFailed (const juce::String& reason);
+juce::String localServiceProblem();
 } // namespace ServiceUrl

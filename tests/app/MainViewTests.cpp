@@ -62,6 +62,27 @@ TEST_F (MainViewTest, TheVersionCheckPassesAndTheVoiceIsTheMaleOne)
     EXPECT_FALSE (view->generateButton->generateButton->isEnabled());
 }
 
+// When the program's own service could not start, nothing listens where the version would
+// be asked: the overlay says the service could not start, and why, instead of waiting.
+TEST_F (MainViewTest, AServiceThatCouldNotStartIsSaidSoOnTheOverlay)
+{
+    unsetenv (ServiceUrl::overrideVariable);
+    ServiceUrl::useLocalService (service.baseUrl());
+    ServiceUrl::localServiceFailed ("cannot create /home/someone/.local/share/voxlet-server");
+
+    auto view = open();
+    pumpMessagesFor (300);
+
+    EXPECT_TRUE (view->versionDialog->isVisible());
+    EXPECT_EQ (view->versionDialog->message, utf8 ("無法啟動本機的歌聲服務"));
+    EXPECT_EQ (view->versionDialog->detail, "cannot create /home/someone/.local/share/voxlet-server");
+    EXPECT_TRUE (service.requests().empty());
+
+    // Started, the service clears the problem.
+    ServiceUrl::useLocalService ({});
+    EXPECT_TRUE (ServiceUrl::localServiceProblem().isEmpty());
+}
+
 TEST_F (MainViewTest, CountsAndHintFollowTheLyrics)
 {
     auto view = open();

@@ -73,6 +73,23 @@ TEST (ServerProcess, UnknownOptionsAndAPortInUseAreRefused)
     EXPECT_NE (another.readUntil ("in use").find ("voxlet-server: cannot listen on 127.0.0.1:" + std::to_string (port) + ": the port is in use"), std::string::npos);
 }
 
+// Two services started together on a folder that does not exist yet: each creates it, and
+// the job database in it, as the other does the same, and both start.
+TEST (ServerProcess, TwoServicesStartTogetherOnANewFolder)
+{
+    TemporaryFolder parent;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        const auto folder = parent.get().getChildFile ("round" + juce::String (round)).getChildFile ("data").getFullPathName().toStdString();
+        ServerProcess first ({ "--port", "0", "--data-dir", folder });
+        ServerProcess second ({ "--port", "0", "--data-dir", folder });
+
+        EXPECT_GT (first.port(), 0) << "round " << round << ": " << first.readNow();
+        EXPECT_GT (second.port(), 0) << "round " << round << ": " << second.readNow();
+    }
+}
+
 TEST (ServerProcess, AJobKilledMidRenderIsFinishedAfterARestartAndTermStopsCleanly)
 {
     TemporaryFolder data;
