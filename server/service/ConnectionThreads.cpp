@@ -1,5 +1,8 @@
 #include "ConnectionThreads.h"
 
+#include <chrono>
+#include <thread>
+
 ConnectionThreads::~ConnectionThreads() { shutdown(); }
 
 void ConnectionThreads::enqueue (std::function<void()> connection)
@@ -8,8 +11,12 @@ void ConnectionThreads::enqueue (std::function<void()> connection)
         const std::lock_guard<std::mutex> hold (lock);
         waiting.push_back (std::move (connection));
 
-        if (idle < waiting.size() && threads.size() < maxThreads)
-            threads.emplace_back ([this] { serve(); });
+        // Threads end on their own (see serve()); shutdown() waits for every one.
+        if (idle < waiting.size() && running < maxThreads)
+        {
+            ++running;
+            std::thread ([this] { serve(); }).detach();
+        }
     }
 
     arrived.notify_one();
@@ -17,18 +24,16 @@ void ConnectionThreads::enqueue (std::function<void()> connection)
 
 void ConnectionThreads::shutdown()
 {
-    std::vector<std::thread> ending;
-
-    {
-        const std::lock_guard<std::mutex> hold (lock);
-        stopping = true;
-        ending.swap (threads);
-    }
-
+    std::unique_lock<std::mutex> hold (lock);
+    stopping = true;
     arrived.notify_all();
+    ended.wait (hold, [this] { return running == 0; });
+}
 
-    for (auto& thread : ending)
-        thread.join();
+size_t ConnectionThreads::threadCount() const
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    return running;
 }
 
 void ConnectionThreads::serve()
@@ -40,12 +45,20 @@ void ConnectionThreads::serve()
         {
             std::unique_lock<std::mutex> hold (lock);
             ++idle;
-            arrived.wait (hold, [this] { return stopping || ! waiting.empty(); });
+            const auto woken = arrived.wait_for (hold, std::chrono::seconds (idleSeconds), [this] { return stopping || ! waiting.empty(); });
             --idle;
 
-            // The connections already taken are still answered when stopping.
-            if (waiting.empty())
+            // The connections already taken are still answered when stopping; an idle
+            // thread beyond the few kept ends.
+            if (waiting.empty() && (stopping || (! woken && running > keptThreads)))
+            {
+                --running;
+                ended.notify_all();
                 return;
+            }
+
+            if (waiting.empty())
+                continue;
 
             connection = std::move (waiting.front());
             waiting.pop_front();

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <sys/resource.h>
 
 int main (int argc, char** argv)
 {
@@ -37,6 +38,13 @@ int main (int argc, char** argv)
     sigaddset (&stopSignals, SIGTERM);
     pthread_sigmask (SIG_BLOCK, &stopSignals, nullptr);
     std::signal (SIGPIPE, SIG_IGN);
+
+    // A connection is a descriptor: the service may hold as many as the system lets it.
+    if (rlimit limit {}; getrlimit (RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max)
+    {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit (RLIMIT_NOFILE, &limit);
+    }
 
     VocalService service (options);
 

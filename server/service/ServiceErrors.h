@@ -29,6 +29,7 @@ inline constexpr Kind noNotes { 422, 42203, "MIDI 檔案裡沒有音符" };
 inline constexpr Kind outdated { 426, 42601, "版本過舊，請至官網更新至最新版" };
 inline constexpr Kind queueFull { 503, 50301, "目前排隊的歌聲任務太多，請稍後再試" };
 inline constexpr Kind storeDown { 503, 50302, "服務暫時無法使用，請稍後再試" };
+inline constexpr Kind slowConnections { 503, 50303, "連線太多，請稍後再試" };
 inline constexpr Kind internal { 500, 50001, "服務發生錯誤，請稍後再試" };
 
 // `userMessage` (when not empty) replaces the kind's own text for the user.

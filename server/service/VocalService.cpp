@@ -1,5 +1,6 @@
 #include "VocalService.h"
 
+#include "ConnectionGuard.h"
 #include "ConnectionThreads.h"
 #include "JobStore.h"
 #include "JobUid.h"
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <thread>
@@ -30,6 +32,9 @@ thread_local double requestStartMs = 0.0;
 
 // A connection that sends nothing for this long is closed.
 constexpr time_t connectionIdleSeconds = 3;
+
+// After a request at least this large, freed memory is handed back to the system.
+constexpr size_t largeBody = 256 * 1024;
 
 void sendJson (httplib::Response& response, int status, const juce::String& json)
 {
@@ -94,6 +99,54 @@ juce::String whyNotBindable (const juce::String& host, int port)
     return error == EADDRINUSE ? juce::String ("the port is in use") : juce::String (std::strerror (error));
 }
 
+// A parsed document costs some 100 bytes an object and 25 a value, twenty times its text
+// for a body of empty objects, and the memory of many small blocks is slow to go back to
+// the system: a score has at most the note limit of notes with a few keys each, so a body
+// with far more objects or values than that is refused before it is parsed.
+constexpr int maxJsonContainers = 4 * ScoreValidator::maxNotes;
+constexpr int maxJsonValues = 40 * ScoreValidator::maxNotes;
+
+juce::String overBudget (const std::string& body)
+{
+    int containers = 0, values = 0, depth = 0;
+    bool inString = false, escaped = false;
+
+    for (const auto c : body)
+    {
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+
+            continue;
+        }
+
+        if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+        {
+            ++containers;
+            ++depth;
+        }
+        else if (c == '}' || c == ']')
+            --depth;
+        else if (c == ',')
+            ++values;
+
+        if (depth > kMaxJsonNesting)
+            return "the JSON nests deeper than " + juce::String (kMaxJsonNesting) + " levels";
+
+        if (containers > maxJsonContainers || values > maxJsonValues)
+            return "the document holds more objects or values than a score of " + juce::String (ScoreValidator::maxNotes) + " notes";
+    }
+
+    return {};
+}
+
 // Creates the folder and any parent it lacks. Another process creating the same folders at
 // the same moment (two services started together) is success, not a failure.
 bool folderExists (const juce::File& folder)
@@ -143,6 +196,11 @@ struct VocalService::Impl
 
     bool start()
     {
+        // Blocks of 128 kB and more (request bodies, WAVs) are mapped on their own and
+        // unmapped when freed; by default the allocator raises this bound as large blocks
+        // are freed, and then keeps them.
+        mallopt (M_MMAP_THRESHOLD, 128 * 1024);
+
         if (! ServiceOptions::readVersion (options.minClientVersion, minimumVersion))
         {
             failure = "the minimum client version \"" + options.minClientVersion + "\" is not three dot-separated numbers";
@@ -168,12 +226,20 @@ struct VocalService::Impl
         boundPort = options.port == 0 ? server.bind_to_any_port (options.host.toStdString())
                                       : (server.bind_to_port (options.host.toStdString(), options.port) ? options.port : -1);
 
+        // httplib listens with a backlog of 5: connections arriving faster than it
+        // accepts them (a burst of clients) had their handshakes dropped and retried a
+        // second later.
+        if (boundPort > 0 && listeningSocket >= 0)
+            ::listen (listeningSocket, SOMAXCONN);
+
         if (boundPort <= 0)
         {
             failure = "cannot listen on " + options.host + ":" + juce::String (options.port) + ": " + whyNotBindable (options.host, options.port);
             boundPort = 0;
             return false;
         }
+
+        guard = std::make_unique<ConnectionGuard> (boundPort);
 
         // The renderer loads espeak-ng on the first job, so starting the workers is only
         // starting threads and answering is not held up.
@@ -206,6 +272,7 @@ struct VocalService::Impl
             listener.join();
         }
 
+        guard.reset();
         workers.reset();
     }
 
@@ -223,13 +290,16 @@ struct VocalService::Impl
     void setUpRoutes()
     {
         const std::string base (basePath);
-        server.set_payload_max_length ((size_t) maxScoreBytes + 1024 * 1024);
+        // Larger bodies are refused (413) by their Content-Length before a byte is read, and
+        // chunked ones as they pass it; a MIDI upload with its form is well under it.
+        server.set_payload_max_length ((size_t) maxScoreBytes);
 
         // A port in use is an error: httplib's default options share it (SO_REUSEPORT),
         // and two services would take turns answering one job's polls.
-        server.set_socket_options ([] (int socket) {
+        server.set_socket_options ([this] (int socket) {
             int yes = 1;
             setsockopt (socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+            listeningSocket = socket;
         });
 
         // A thread for every connection (see ConnectionThreads), and idle or slowly sent
@@ -260,7 +330,22 @@ struct VocalService::Impl
             return httplib::Server::HandlerResponse::Unhandled;
         });
 
-        server.set_logger ([] (const httplib::Request& request, const httplib::Response& response) {
+        // A request is read whole, body and all, before its answer is written; the next one
+        // on the connection is awaited from when the answer has gone.
+        server.set_post_routing_handler ([this] (const httplib::Request& request, httplib::Response&) {
+            if (guard != nullptr)
+                guard->requestRead (request.remote_addr, request.remote_port);
+        });
+
+        server.set_logger ([this] (const httplib::Request& request, const httplib::Response& response) {
+            if (guard != nullptr)
+                guard->answered (request.remote_addr, request.remote_port);
+
+            // What a large request's parse left in the allocator's free lists goes back to
+            // the system, not kept for the rest of the run.
+            if (request.body.size() > largeBody)
+                malloc_trim (0);
+
             const auto ms = juce::Time::getMillisecondCounterHiRes() - requestStartMs;
             Diagnostics::write (juce::String (request.method) + " " + juce::String (request.path) + " " + juce::String (response.status) + " "
                                 + juce::String (juce::roundToInt (ms)) + " ms");
@@ -410,6 +495,9 @@ struct VocalService::Impl
         if (request.body.find ('\0') != std::string::npos || ! juce::CharPointer_UTF8::isValidString (request.body.data(), (int) request.body.size()))
             return sendError (response, ServiceErrors::notJson, "the body is not valid UTF-8 text");
 
+        if (const auto fault = overBudget (request.body); fault.isNotEmpty())
+            return sendError (response, ServiceErrors::notJson, fault);
+
         const auto text = juce::String::fromUTF8 (request.body.data(), (int) request.body.size());
         juce::var root;
 
@@ -446,9 +534,11 @@ struct VocalService::Impl
     httplib::Server server;
     std::unique_ptr<JobStore> store;
     std::unique_ptr<RenderWorkers> workers;
+    std::unique_ptr<ConnectionGuard> guard;
     std::thread listener;
     std::atomic<bool> listenerEnded { false };
     int boundPort = 0;
+    int listeningSocket = -1;
     juce::Array<int> minimumVersion;
     juce::String failure;
 };

@@ -91,6 +91,8 @@ public:
 
     void signal (int number) { kill (pid, number); }
 
+    pid_t processId() const { return pid; }
+
     bool isRunning()
     {
         int status = 0;
