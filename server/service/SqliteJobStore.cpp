@@ -338,14 +338,19 @@ int SqliteJobStore::requeueAbandoned()
     std::vector<Abandoned> abandoned;
 
     {
-        Statement select (db, "SELECT uid, owner, owner_pid, lease FROM jobs WHERE status = 'ongoing' AND owner != ?");
-        select.bind (1, token);
+        Statement select (db, "SELECT uid, owner, owner_pid, lease FROM jobs WHERE status = 'ongoing'");
 
-        // Another owner's job is abandoned when its lease ran out, or its process is gone,
-        // or it is this process's own pid: an earlier run that happened to get the same.
+        // A job is abandoned when its lease ran out, whoever claimed it (this store too: a
+        // render whose end could not be stored is renewed no more); another owner's job
+        // also when its process is gone, or has this process's own pid (an earlier run
+        // that happened to get the same).
         while (select.step() == SQLITE_ROW)
-            if (const auto pid = select.integer (2); select.integer (3) < now() || pid == LiveProcess::ownId() || LiveProcess::isGone (pid))
-                abandoned.push_back ({ select.text (0), select.integer (1) });
+        {
+            const auto owner = select.integer (1), pid = select.integer (2);
+
+            if (select.integer (3) < now() || (owner != token && (pid == LiveProcess::ownId() || LiveProcess::isGone (pid))))
+                abandoned.push_back ({ select.text (0), owner });
+        }
     }
 
     if (afterAbandonedRead)

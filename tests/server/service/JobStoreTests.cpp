@@ -111,6 +111,23 @@ TEST_P (JobStoreTest, AJobPutBackIsNeverTakenFromAnOwnerThatClaimedItMeanwhile)
     }
 }
 
+// A job whose render ended but whose end could not be stored is renewed no more: once its
+// lease has run out the store that claimed it puts it back as any other would.
+TEST_P (JobStoreTest, AnOwnJobWhoseLeaseRanOutIsPutBack)
+{
+    auto store = open();
+    const auto uid = addJob (*store);
+    juce::String claimed, score;
+    ASSERT_TRUE (store->claim (claimed, score));
+
+    EXPECT_EQ (store->requeueAbandoned(), 0);
+    EXPECT_EQ (statusOf (*store, uid), "ongoing");
+
+    elsewhere ("UPDATE jobs SET lease = 1");
+    EXPECT_EQ (store->requeueAbandoned(), 1);
+    EXPECT_EQ (statusOf (*store, uid), "pending");
+}
+
 TEST_P (JobStoreTest, CancelEndsLiveJobsOnlyAndTheirRenderLearnsOfIt)
 {
     auto store = open();
