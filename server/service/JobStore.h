@@ -76,13 +76,14 @@ public:
     // False once a job this store claimed was cancelled (or taken by another).
     virtual bool isStillClaimed (const juce::String& uid) = 0;
 
-    // Cancels the live jobs nobody created or polled since `seenBefore` (milliseconds
-    // since the epoch); returns how many.
-    virtual int cancelUnseen (juce::int64 seenBefore) = 0;
+    // Cancels the live jobs nobody created or polled for `unseenMs`; returns how many.
+    // Times are the store's own clock (the database server's for PostgreSQL), never a
+    // node's, whose clocks may disagree.
+    virtual int cancelUnseen (juce::int64 unseenMs) = 0;
 
-    // Removes the finished jobs that ended before `finishedBefore`; their uids, for the
+    // Removes the finished jobs that ended more than `agoMs` ago; their uids, for the
     // caller to remove their WAVs.
-    virtual juce::StringArray removeFinished (juce::int64 finishedBefore) = 0;
+    virtual juce::StringArray removeFinished (juce::int64 agoMs) = 0;
 
     // Removes finished jobs, oldest first, until their WAVs and `neededBytes` more fit in
     // `limitBytes`; their uids.

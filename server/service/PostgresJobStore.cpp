@@ -253,14 +253,17 @@ JobStore::Added PostgresJobStore::add (const juce::String& uid, const juce::Stri
     if (count.integer (0, 0) >= maxQueued)
         return rollBack (Added::full);
 
-    const auto time = juce::String (now());
+    // The database's clock, as every node's times are; the notification goes out with the
+    // commit, when the job can be claimed.
+    const auto inserted = run ("INSERT INTO jobs (uid, status, created_at, updated_at, seen_at, score)"
+                               " VALUES ($1, 'pending', " DATABASE_NOW ", " DATABASE_NOW ", " DATABASE_NOW ", $2) RETURNING created_at",
+                               { uid, score });
 
-    // The notification goes out with the commit, when the job can be claimed.
-    if (! run ("INSERT INTO jobs (uid, status, created_at, updated_at, seen_at, score) VALUES ($1, 'pending', $2, $2, $2, $3)", { uid, time, score }).ok()
-        || ! tellListeners() || ! run ("COMMIT", {}).ok())
+    if (inserted.rows() != 1 || ! tellListeners() || ! run ("COMMIT", {}).ok())
         return rollBack (Added::failed);
 
-    job = { uid, "pending", timestamp (time.getLargeIntValue()), timestamp (time.getLargeIntValue()), {} };
+    const auto time = inserted.integer (0, 0);
+    job = { uid, "pending", timestamp (time), timestamp (time), {} };
     return Added::added;
 }
 
@@ -276,17 +279,17 @@ std::optional<StoredJob> PostgresJobStore::find (const juce::String& uid)
 
 std::optional<StoredJob> PostgresJobStore::poll (const juce::String& uid)
 {
-    run ("UPDATE jobs SET seen_at = $2 WHERE uid = $1 AND status IN ('pending', 'ongoing')", { uid, juce::String (now()) });
+    run ("UPDATE jobs SET seen_at = " DATABASE_NOW " WHERE uid = $1 AND status IN ('pending', 'ongoing')", { uid });
     return find (uid);
 }
 
 bool PostgresJobStore::claim (juce::String& uid, juce::String& score)
 {
     // One statement, so one transaction: the oldest pending job no other node holds.
-    const auto claimed = run ("UPDATE jobs SET status = 'ongoing', owner = $1, lease = " DATABASE_NOW " + $2, updated_at = $3"
+    const auto claimed = run ("UPDATE jobs SET status = 'ongoing', owner = $1, lease = " DATABASE_NOW " + $2, updated_at = " DATABASE_NOW
                               " WHERE seq = (SELECT seq FROM jobs WHERE status = 'pending' ORDER BY seq LIMIT 1 FOR UPDATE SKIP LOCKED)"
                               " RETURNING uid, score",
-                              { juce::String (token), juce::String (leaseMilliseconds), juce::String (now()) });
+                              { juce::String (token), juce::String (leaseMilliseconds) });
 
     if (claimed.rows() != 1)
         return false;
@@ -298,8 +301,8 @@ bool PostgresJobStore::claim (juce::String& uid, juce::String& score)
 
 bool PostgresJobStore::finish (const juce::String& uid, const juce::String& status, const juce::String& message, juce::int64 wavBytes)
 {
-    return run ("UPDATE jobs SET status = $1, message = $2, updated_at = $3, lease = 0, wav_bytes = $4 WHERE uid = $5 AND owner = $6 AND status = 'ongoing'",
-                { status, message, juce::String (now()), juce::String (wavBytes), uid, juce::String (token) })
+    return run ("UPDATE jobs SET status = $1, message = $2, updated_at = " DATABASE_NOW ", lease = 0, wav_bytes = $3 WHERE uid = $4 AND owner = $5 AND status = 'ongoing'",
+                { status, message, juce::String (wavBytes), uid, juce::String (token) })
                .affected()
            > 0;
 }
@@ -312,8 +315,8 @@ bool PostgresJobStore::finishWithWav (const juce::String& uid, const juce::Memor
     if (! run ("BEGIN", {}).ok())
         return false;
 
-    if (run ("UPDATE jobs SET status = 'completed', message = '', updated_at = $1, lease = 0, wav_bytes = $2 WHERE uid = $3 AND owner = $4 AND status = 'ongoing'",
-             { juce::String (now()), juce::String ((juce::int64) wav.getSize()), uid, juce::String (token) })
+    if (run ("UPDATE jobs SET status = 'completed', message = '', updated_at = " DATABASE_NOW ", lease = 0, wav_bytes = $1 WHERE uid = $2 AND owner = $3 AND status = 'ongoing'",
+             { juce::String ((juce::int64) wav.getSize()), uid, juce::String (token) })
                 .affected()
             != 1
         || ! runBinary ("INSERT INTO wavs (uid, wav) VALUES ($1, $2) ON CONFLICT (uid) DO UPDATE SET wav = EXCLUDED.wav", uid, wav).ok()
@@ -345,7 +348,7 @@ bool PostgresJobStore::readWav (const juce::String& uid, juce::int64 offset, siz
 
 void PostgresJobStore::release (const juce::String& uid)
 {
-    if (run ("UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = $1 WHERE uid = $2 AND owner = $3 AND status = 'ongoing'", { juce::String (now()), uid, juce::String (token) })
+    if (run ("UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = " DATABASE_NOW " WHERE uid = $1 AND owner = $2 AND status = 'ongoing'", { uid, juce::String (token) })
             .affected()
         > 0)
         tellListeners();
@@ -353,8 +356,8 @@ void PostgresJobStore::release (const juce::String& uid)
 
 JobStore::Cancelled PostgresJobStore::cancel (const juce::String& uid)
 {
-    const auto update = run ("UPDATE jobs SET status = 'error', message = $1, updated_at = $2, lease = 0 WHERE uid = $3 AND status IN ('pending', 'ongoing')",
-                             { juce::String (cancelledMessage), juce::String (now()), uid });
+    const auto update = run ("UPDATE jobs SET status = 'error', message = $1, updated_at = " DATABASE_NOW ", lease = 0 WHERE uid = $2 AND status IN ('pending', 'ongoing')",
+                             { juce::String (cancelledMessage), uid });
 
     if (update.affected() > 0)
         return Cancelled::cancelled;
@@ -370,10 +373,11 @@ bool PostgresJobStore::isStillClaimed (const juce::String& uid)
     return select.rows() == 1 || ! select.ok();
 }
 
-int PostgresJobStore::cancelUnseen (juce::int64 seenBefore)
+int PostgresJobStore::cancelUnseen (juce::int64 unseenMs)
 {
-    return run ("UPDATE jobs SET status = 'error', message = $1, updated_at = $2, lease = 0 WHERE status IN ('pending', 'ongoing') AND seen_at < $3",
-                { juce::String (cancelledMessage), juce::String (now()), juce::String (seenBefore) })
+    return run ("UPDATE jobs SET status = 'error', message = $1, updated_at = " DATABASE_NOW ", lease = 0"
+                " WHERE status IN ('pending', 'ongoing') AND seen_at < " DATABASE_NOW " - $2",
+                { juce::String (cancelledMessage), juce::String (unseenMs) })
         .affected();
 }
 
@@ -388,11 +392,11 @@ juce::StringArray PostgresJobStore::removeJobs (const char* sql, juce::int64 bou
     return uids;
 }
 
-juce::StringArray PostgresJobStore::removeFinished (juce::int64 finishedBefore)
+juce::StringArray PostgresJobStore::removeFinished (juce::int64 agoMs)
 {
-    return removeJobs ("WITH gone AS (DELETE FROM jobs WHERE status IN ('completed', 'error') AND updated_at < $1 RETURNING uid, updated_at, seq)"
-                       " SELECT uid FROM gone ORDER BY updated_at, seq",
-                       finishedBefore);
+    return removeJobs ("WITH gone AS (DELETE FROM jobs WHERE status IN ('completed', 'error') AND updated_at < " DATABASE_NOW
+                       " - $1 RETURNING uid, updated_at, seq) SELECT uid FROM gone ORDER BY updated_at, seq",
+                       agoMs);
 }
 
 juce::StringArray PostgresJobStore::makeRoom (juce::int64 neededBytes, juce::int64 limitBytes)
@@ -429,8 +433,7 @@ int PostgresJobStore::requeueAbandoned()
 
     // Read and put back in one statement: a job whose lease its renderer renews meanwhile
     // is not taken from it. Its own jobs too: one whose lease ran out is rendered by nobody.
-    const auto requeued = run ("UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = $1 WHERE status = 'ongoing' AND lease < " DATABASE_NOW,
-                               { juce::String (now()) })
+    const auto requeued = run ("UPDATE jobs SET status = 'pending', owner = 0, lease = 0, updated_at = " DATABASE_NOW " WHERE status = 'ongoing' AND lease < " DATABASE_NOW, {})
                               .affected();
 
     if (requeued > 0)

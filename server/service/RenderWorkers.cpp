@@ -154,10 +154,10 @@ void RenderWorkers::keepHouse()
         {
             lastSweep = now();
 
-            if (const auto abandoned = store.cancelUnseen (now() - limits.abandonMs); abandoned > 0)
+            if (const auto abandoned = store.cancelUnseen (limits.abandonMs); abandoned > 0)
                 Diagnostics::write ("cancelled " + juce::String (abandoned) + " jobs nobody asked for");
 
-            removeWavs (store.removeFinished (now() - limits.keepMs));
+            removeWavs (store.removeFinished (limits.keepMs));
         }
 
         std::unique_lock<std::mutex> hold (lock);

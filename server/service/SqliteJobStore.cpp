@@ -250,8 +250,9 @@ bool SqliteJobStore::isStillClaimed (const juce::String& uid)
     return step == SQLITE_ROW || (step != SQLITE_DONE);
 }
 
-int SqliteJobStore::cancelUnseen (juce::int64 seenBefore)
+int SqliteJobStore::cancelUnseen (juce::int64 unseenMs)
 {
+    const auto seenBefore = now() - unseenMs;
     const std::lock_guard<std::mutex> hold (lock);
     Statement update (db, "UPDATE jobs SET status = 'error', message = ?, updated_at = ?, lease = 0 WHERE status IN ('pending', 'ongoing') AND seen_at < ?");
     update.bind (1, juce::String (cancelledMessage)).bind (2, now()).bind (3, seenBefore);
@@ -289,8 +290,9 @@ juce::StringArray SqliteJobStore::removeJobs (const char* selectSql, juce::int64
     return removed;
 }
 
-juce::StringArray SqliteJobStore::removeFinished (juce::int64 finishedBefore)
+juce::StringArray SqliteJobStore::removeFinished (juce::int64 agoMs)
 {
+    const auto finishedBefore = now() - agoMs;
     const std::lock_guard<std::mutex> hold (lock);
     return removeJobs ("SELECT uid FROM jobs WHERE status IN ('completed', 'error') AND updated_at < ? ORDER BY updated_at, seq", finishedBefore);
 }

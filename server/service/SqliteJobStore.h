@@ -25,8 +25,8 @@ public:
     void release (const juce::String& uid) override;
     Cancelled cancel (const juce::String& uid) override;
     bool isStillClaimed (const juce::String& uid) override;
-    int cancelUnseen (juce::int64 seenBefore) override;
-    juce::StringArray removeFinished (juce::int64 finishedBefore) override;
+    int cancelUnseen (juce::int64 unseenMs) override;
+    juce::StringArray removeFinished (juce::int64 agoMs) override;
     juce::StringArray makeRoom (juce::int64 neededBytes, juce::int64 limitBytes) override;
     void renewLeases (const juce::StringArray& rendering) override;
     int requeueAbandoned() override;

@@ -165,11 +165,11 @@ TEST_P (JobStoreTest, JobsNobodyPollsAreCancelledAndOnlyLiveJobsFillTheQueue)
     auto store = open();
     const auto forgotten = addJob (*store);
     const auto watched = addJob (*store);
-    juce::Thread::sleep (30);
-    const auto cutoff = juce::Time::currentTimeMillis();
+    juce::Thread::sleep (300);
     store->poll (watched);
 
-    EXPECT_EQ (store->cancelUnseen (cutoff), 1);
+    // Unseen for 150 ms: the one not polled since it was added 300 ms ago.
+    EXPECT_EQ (store->cancelUnseen (150), 1);
     EXPECT_EQ (statusOf (*store, forgotten), kStatusError);
     EXPECT_EQ (statusOf (*store, watched), "pending");
 
@@ -206,7 +206,8 @@ TEST_P (JobStoreTest, FinishedJobsGoAfterTheirTimeOrOldestFirstBeyondTheStorageL
     EXPECT_EQ (statusOf (*store, finished[2]), kStatusCompleted);
 
     // Past their time: every finished one, never a live one.
-    EXPECT_EQ (store->removeFinished (juce::Time::currentTimeMillis() + 1), juce::StringArray (finished[2], finished[3]));
+    EXPECT_EQ (store->removeFinished (60 * 1000), juce::StringArray());
+    EXPECT_EQ (store->removeFinished (-1), juce::StringArray (finished[2], finished[3]));
     EXPECT_EQ (statusOf (*store, live), "pending");
 }
 
@@ -292,7 +293,7 @@ TEST_F (PostgresStoreTest, AWavIsKeptWithItsJobAndReadInSlices)
     other.cancel (cancelled);
     EXPECT_FALSE (store.finishWithWav (cancelled, wav));
     EXPECT_EQ (other.wavSize (cancelled), -1);
-    EXPECT_EQ (other.removeFinished (juce::Time::currentTimeMillis() + 1).size(), 2);
+    EXPECT_EQ (other.removeFinished (-1).size(), 2);
     EXPECT_EQ (cluster.query ("SELECT count(*) FROM wavs"), "0");
 }
 
@@ -409,7 +410,7 @@ TEST_F (PostgresStoreTest, TheFinishedBytesStayTheSumOfTheFinishedJobs)
     EXPECT_LE (kept().getLargeIntValue(), total / 2 - 5000);
     EXPECT_EQ (kept(), sum());
 
-    nodes[0]->removeFinished (juce::Time::currentTimeMillis() + 1);
+    nodes[0]->removeFinished (-1);
     EXPECT_EQ (kept(), "0");
     EXPECT_EQ (sum(), "0");
 }
