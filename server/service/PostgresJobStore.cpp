@@ -179,6 +179,8 @@ bool PostgresJobStore::setUpSchema()
                     // slice is read without the rest.
                     && run ("CREATE TABLE IF NOT EXISTS wavs (uid TEXT PRIMARY KEY REFERENCES jobs (uid) ON DELETE CASCADE, wav BYTEA NOT NULL)", {}).ok()
                     && run ("ALTER TABLE wavs ALTER COLUMN wav SET STORAGE EXTERNAL", {}).ok()
+                    // Added later: a WAV being sent is kept until this time, whatever its age.
+                    && run ("ALTER TABLE jobs ADD COLUMN IF NOT EXISTS pinned_until BIGINT NOT NULL DEFAULT 0", {}).ok()
                     && setUpFinishedBytes();
 
     run ("SELECT pg_advisory_unlock ($1)", { schemaLock });
@@ -337,6 +339,9 @@ juce::int64 PostgresJobStore::wavSize (const juce::String& uid)
 
 bool PostgresJobStore::readWav (const juce::String& uid, juce::int64 offset, size_t length, std::string& bytes)
 {
+    // Read a slice at a time over many statements, a WAV being sent is pinned (and the pin
+    // renewed with each slice), so that no node removes it before its last slice.
+    run ("UPDATE jobs SET pinned_until = " DATABASE_NOW " + $2 WHERE uid = $1", { uid, juce::String (pinMilliseconds) });
     const auto select = run ("SELECT substring (wav FROM $2::integer + 1 FOR $3::integer) FROM wavs WHERE uid = $1", { uid, juce::String (offset), juce::String ((juce::int64) length) }, binaryResult);
 
     if (select.rows() != 1)
@@ -395,7 +400,7 @@ juce::StringArray PostgresJobStore::removeJobs (const char* sql, juce::int64 bou
 juce::StringArray PostgresJobStore::removeFinished (juce::int64 agoMs)
 {
     return removeJobs ("WITH gone AS (DELETE FROM jobs WHERE status IN ('completed', 'error') AND updated_at < " DATABASE_NOW
-                       " - $1 RETURNING uid, updated_at, seq) SELECT uid FROM gone ORDER BY updated_at, seq",
+                       " - $1 AND pinned_until < " DATABASE_NOW " RETURNING uid, updated_at, seq) SELECT uid FROM gone ORDER BY updated_at, seq",
                        agoMs);
 }
 
@@ -411,7 +416,8 @@ juce::StringArray PostgresJobStore::makeRoom (juce::int64 neededBytes, juce::int
     return removeJobs ("WITH doomed AS (SELECT uid FROM ("
                        "  SELECT uid, SUM (wav_bytes) OVER (ORDER BY updated_at DESC, seq DESC) AS kept"
                        "  FROM jobs WHERE status IN ('completed', 'error')) AS sums WHERE kept > $1),"
-                       " gone AS (DELETE FROM jobs WHERE uid IN (SELECT uid FROM doomed) RETURNING uid, updated_at, seq)"
+                       " unpinned AS (SELECT uid FROM jobs WHERE uid IN (SELECT uid FROM doomed) AND pinned_until < " DATABASE_NOW "),"
+                       " gone AS (DELETE FROM jobs WHERE uid IN (SELECT uid FROM unpinned) RETURNING uid, updated_at, seq)"
                        " SELECT uid FROM gone ORDER BY updated_at, seq",
                        limitBytes - neededBytes);
 }

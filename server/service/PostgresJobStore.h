@@ -47,6 +47,8 @@ public:
 
     // The longest wait between two attempts to open a lost connection.
     static constexpr int maxRetryMs = 4000;
+    // How long a WAV being sent is kept from removal after its last slice was read.
+    static constexpr int pinMilliseconds = 60000;
 
     // The wait before the next attempt to open a connection, after one of `lastMs` failed:
     // a quarter of a second, then twice as long each time.

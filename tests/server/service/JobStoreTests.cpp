@@ -256,6 +256,43 @@ struct PostgresStoreTest : public testing::Test
     PostgresCluster cluster;
 };
 
+// A WAV sent a slice at a time, one statement a slice: a node removing old jobs between two
+// slices, for their age or to make room, must leave it whole until its last slice has gone.
+TEST_F (PostgresStoreTest, AWavBeingSentIsNotRemovedBetweenItsSlices)
+{
+    ASSERT_TRUE (cluster.problem().isEmpty()) << cluster.problem();
+    PostgresJobStore sending (cluster.uri()), other (cluster.uri());
+    StoredJob job;
+    const auto uid = JobUid::make();
+    ASSERT_EQ (sending.add (uid, "{}", 8, job), JobStore::Added::added);
+    juce::String claimed, score;
+    ASSERT_TRUE (sending.claim (claimed, score));
+    juce::MemoryBlock wav;
+
+    for (int i = 0; i < 200000; ++i)
+        wav.append (&i, 1);
+
+    ASSERT_TRUE (sending.finishWithWav (uid, wav));
+    std::string whole, slice;
+    ASSERT_TRUE (sending.readWav (uid, 0, 65536, slice));
+    whole += slice;
+
+    EXPECT_TRUE (other.removeFinished (-1).isEmpty());
+    EXPECT_TRUE (other.makeRoom (1000000, 1000).isEmpty());
+
+    for (juce::int64 offset = 65536; offset < 200000; offset += 65536)
+    {
+        ASSERT_TRUE (sending.readWav (uid, offset, 65536, slice)) << offset;
+        whole += slice;
+    }
+
+    EXPECT_EQ (whole, std::string (static_cast<const char*> (wav.getData()), wav.getSize()));
+
+    // Once its pin has run out it goes like any other.
+    cluster.query ("UPDATE jobs SET pinned_until = 1");
+    EXPECT_EQ (other.removeFinished (-1), juce::StringArray (uid));
+}
+
 TEST_F (PostgresStoreTest, AWavIsKeptWithItsJobAndReadInSlices)
 {
     ASSERT_TRUE (cluster.problem().isEmpty()) << cluster.problem();
@@ -293,6 +330,7 @@ TEST_F (PostgresStoreTest, AWavIsKeptWithItsJobAndReadInSlices)
     other.cancel (cancelled);
     EXPECT_FALSE (store.finishWithWav (cancelled, wav));
     EXPECT_EQ (other.wavSize (cancelled), -1);
+    cluster.query ("UPDATE jobs SET pinned_until = 1"); // the sent WAV's pin has run out
     EXPECT_EQ (other.removeFinished (-1).size(), 2);
     EXPECT_EQ (cluster.query ("SELECT count(*) FROM wavs"), "0");
 }
