@@ -1,6 +1,6 @@
 #include "PostgresJobListener.h"
 
-#include "PostgresJobStore.h"
+#include "PostgresConnections.h"
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -28,7 +28,7 @@ PostgresJobListener::~PostgresJobListener()
 
 bool PostgresJobListener::connect()
 {
-    connection = PostgresJobStore::connect (uri);
+    connection = PostgresConnections::connect (uri);
 
     if (connection == nullptr || PQstatus (connection) != CONNECTION_OK)
     {
@@ -62,7 +62,7 @@ void PostgresJobListener::run()
         {
             if (! connect())
             {
-                retryMs = PostgresJobStore::nextRetryMs (retryMs);
+                retryMs = PostgresConnections::nextRetryMs (retryMs);
                 wait (retryMs);
                 continue;
             }

@@ -8,7 +8,6 @@
 
 namespace
 {
-juce::int64 now() { return juce::Time::currentTimeMillis(); }
 
 juce::int64 newToken() { return (juce::int64) ((JobUid::randomBits() >> 1) | 1); }
 
@@ -21,115 +20,28 @@ constexpr const char* schemaLock = "7461530";
 constexpr const char* queueLock = "7461531";
 } // namespace
 
-// A statement's result, freed with it.
-class PostgresJobStore::Result
-{
-public:
-    explicit Result (pg_result* r = nullptr)
-        : result (r)
-    {
-    }
-
-    Result (Result&& other) noexcept
-        : result (other.result)
-    {
-        other.result = nullptr;
-    }
-
-    Result& operator= (Result&&) = delete;
-
-    ~Result() { PQclear (result); }
-
-    bool ok() const
-    {
-        const auto status = result != nullptr ? PQresultStatus (result) : PGRES_FATAL_ERROR;
-        return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
-    }
-
-    int rows() const { return ok() ? PQntuples (result) : 0; }
-
-    // Rows an UPDATE or DELETE touched.
-    int affected() const { return ok() ? juce::String (PQcmdTuples (result)).getIntValue() : 0; }
-
-    juce::String text (int row, int column) const { return juce::String (juce::CharPointer_UTF8 (PQgetvalue (result, row, column))); }
-
-    juce::int64 integer (int row, int column) const { return text (row, column).getLargeIntValue(); }
-
-    std::string bytes (int row, int column) const { return std::string (PQgetvalue (result, row, column), (size_t) PQgetlength (result, row, column)); }
-
-private:
-    pg_result* result;
-
-    JUCE_DECLARE_NON_COPYABLE (Result)
-};
-
 PostgresJobStore::PostgresJobStore (const juce::String& connectionUri)
     : uri (connectionUri)
     , token (newToken())
+    , connections (connectionUri)
 {
-    if (! connectedOrRetried())
+    juce::String error;
+
+    if (! connections.open (error))
     {
-        failure = "cannot connect to the database: " + juce::String (connection != nullptr ? PQerrorMessage (connection) : "out of memory").trim();
+        failure = "cannot connect to the database: " + error;
         return;
     }
 
     if (! setUpSchema())
-        failure = "cannot set up the database: " + juce::String (PQerrorMessage (connection)).trim();
+        failure = "cannot set up the database";
 }
 
-PostgresJobStore::~PostgresJobStore() { PQfinish (connection); }
+PostgresJobStore::~PostgresJobStore() = default;
 
-pg_conn* PostgresJobStore::connect (const juce::String& uri)
+PostgresJobStore::Result PostgresJobStore::execute (const char* sql, int count, const char* const* values, const int* lengths, const int* formats, int resultFormat, int timeoutMs)
 {
-    const char* const keywords[] = { "dbname", "connect_timeout", "application_name", nullptr };
-    const char* const values[] = { uri.toRawUTF8(), "3", "voxlet-server", nullptr };
-    auto* opened = PQconnectdbParams (keywords, values, 1);
-
-    if (opened != nullptr && PQstatus (opened) == CONNECTION_OK)
-        PQsetNoticeProcessor (
-            opened, [] (void*, const char*) {}, nullptr);
-
-    return opened;
-}
-
-bool PostgresJobStore::connectedOrRetried()
-{
-    if (connection != nullptr && PQstatus (connection) == CONNECTION_OK)
-        return true;
-
-    if (now() < nextAttemptMs)
-        return false;
-
-    PQfinish (connection);
-    connection = connect (uri);
-
-    if (connection != nullptr && PQstatus (connection) == CONNECTION_OK)
-    {
-        retryMs = 0;
-        reachable = true;
-        return true;
-    }
-
-    retryMs = nextRetryMs (retryMs);
-    nextAttemptMs = now() + retryMs;
-    reachable = false;
-    return false;
-}
-
-PostgresJobStore::Result PostgresJobStore::execute (const char* sql, int count, const char* const* values, const int* lengths, const int* formats, int resultFormat)
-{
-    const std::lock_guard<std::recursive_mutex> hold (lock);
-
-    if (! connectedOrRetried())
-        return Result();
-
-    Result result (PQexecParams (connection, sql, count, nullptr, values, lengths, formats, resultFormat));
-
-    // Lost in the middle: the next call opens it again.
-    if (! result.ok() && PQstatus (connection) != CONNECTION_OK)
-        reachable = false;
-
-    return result;
+    return connections.execute (sql, count, values, lengths, formats, resultFormat, timeoutMs);
 }
 
 PostgresJobStore::Result PostgresJobStore::run (const char* sql, std::initializer_list<juce::String> parameters, int resultFormat)
@@ -147,12 +59,13 @@ PostgresJobStore::Result PostgresJobStore::runBinary (const char* sql, const juc
     const char* const values[] = { text.toRawUTF8(), static_cast<const char*> (bytes.getData()) };
     const int lengths[] = { 0, (int) bytes.getSize() };
     const int formats[] = { 0, 1 };
-    return execute (sql, 2, values, lengths, formats, 0);
+    // A whole WAV, tens of megabytes: more time than a statement's.
+    return execute (sql, 2, values, lengths, formats, 0, wavStatementMs);
 }
 
 bool PostgresJobStore::setUpSchema()
 {
-    const std::lock_guard<std::recursive_mutex> hold (lock);
+    const PostgresConnections::Session session (connections);
 
     // Nodes starting together set it up one after the other; later versions add to it here.
     if (! run ("SELECT pg_advisory_lock ($1)", { schemaLock }).ok())
@@ -225,15 +138,11 @@ bool PostgresJobStore::setUpFinishedBytes()
                   .ok();
 }
 
-bool PostgresJobStore::isAvailable()
-{
-    const std::lock_guard<std::recursive_mutex> hold (lock);
-    return reachable && connection != nullptr && PQstatus (connection) == CONNECTION_OK;
-}
+bool PostgresJobStore::isAvailable() { return connections.isReachable(); }
 
 JobStore::Added PostgresJobStore::add (const juce::String& uid, const juce::String& score, int maxQueued, StoredJob& job)
 {
-    const std::lock_guard<std::recursive_mutex> hold (lock);
+    const PostgresConnections::Session session (connections);
 
     // Counted and added under one lock of all nodes, so together they never pass the limit.
     if (! run ("BEGIN", {}).ok())
@@ -311,7 +220,7 @@ bool PostgresJobStore::finish (const juce::String& uid, const juce::String& stat
 
 bool PostgresJobStore::finishWithWav (const juce::String& uid, const juce::MemoryBlock& wav)
 {
-    const std::lock_guard<std::recursive_mutex> hold (lock);
+    const PostgresConnections::Session session (connections);
 
     // The job is completed with its WAV or not at all.
     if (! run ("BEGIN", {}).ok())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JobStore.h"
+#include "PostgresConnections.h"
 #include "PostgresJobListener.h"
 
 #include <atomic>
@@ -14,8 +15,9 @@ struct pg_result;
 // The jobs of many service nodes in one PostgreSQL database, WAVs included, so nodes share
 // no folder and any node answers for any job. Claims take the oldest pending job with
 // SELECT ... FOR UPDATE SKIP LOCKED; leases are timed by the database's clock, so a node
-// that stops renewing (killed, cut off) loses its jobs to the others when they run out. A
-// lost connection is opened again with back-off; until then calls fail at once.
+// that stops renewing (killed, cut off) loses its jobs to the others when they run out.
+// Statements run on a few connections with deadlines (PostgresConnections): a lost or
+// silent database fails calls within seconds, and is used again when it answers.
 class PostgresJobStore : public JobStore
 {
 public:
@@ -45,21 +47,13 @@ public:
     juce::int64 wavSize (const juce::String& uid) override;
     bool readWav (const juce::String& uid, juce::int64 offset, size_t length, std::string& bytes) override;
 
-    // The longest wait between two attempts to open a lost connection.
-    static constexpr int maxRetryMs = 4000;
     // How long a WAV being sent is kept from removal after its last slice was read.
     static constexpr int pinMilliseconds = 60000;
-
-    // The wait before the next attempt to open a connection, after one of `lastMs` failed:
-    // a quarter of a second, then twice as long each time.
-    static int nextRetryMs (int lastMs) { return juce::jlimit (250, maxRetryMs, lastMs * 2); }
-
-    // A connection to the database `uri` names, with notices (a schema that exists
-    // already) silenced; check PQstatus. Every connection of a node is opened so.
-    static pg_conn* connect (const juce::String& uri);
+    // The deadline of a statement that stores a whole WAV.
+    static constexpr int wavStatementMs = 60000;
 
 private:
-    class Result;
+    using Result = PostgresConnections::Result;
 
     // Runs one statement with text parameters (runBinary: a text and a bytes parameter)
     // and returns its result, as text or, with `binaryResult`, as bytes; a failed result
@@ -67,8 +61,7 @@ private:
     static constexpr int binaryResult = 1;
     Result run (const char* sql, std::initializer_list<juce::String> parameters, int resultFormat = 0);
     Result runBinary (const char* sql, const juce::String& text, const juce::MemoryBlock& bytes);
-    Result execute (const char* sql, int count, const char* const* values, const int* lengths, const int* formats, int resultFormat);
-    bool connectedOrRetried();
+    Result execute (const char* sql, int count, const char* const* values, const int* lengths, const int* formats, int resultFormat, int timeoutMs = PostgresConnections::statementMs);
     bool setUpSchema();
     bool setUpFinishedBytes();
     juce::StringArray removeJobs (const char* sql, juce::int64 bound);
@@ -76,12 +69,8 @@ private:
 
     const juce::String uri;
     const juce::int64 token;
-    pg_conn* connection = nullptr;
+    PostgresConnections connections;
     juce::String failure;
-    std::atomic<bool> reachable { false };
-    juce::int64 nextAttemptMs = 0;
-    int retryMs = 0;
-    std::recursive_mutex lock;
     std::unique_ptr<PostgresJobListener> listener;
 
     JUCE_DECLARE_NON_COPYABLE (PostgresJobStore)

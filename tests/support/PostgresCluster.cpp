@@ -1,5 +1,8 @@
 #include "PostgresCluster.h"
 
+#include <csignal>
+#include <vector>
+
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -119,6 +122,39 @@ bool PostgresCluster::stop()
     run ({ binary ("pg_ctl").getFullPathName(), "-D", folder.getChildFile ("data").getFullPathName(), "-m", "immediate", "-w", "stop" }, ok);
     return ok;
 }
+
+bool PostgresCluster::signalEveryProcess (int signal) const
+{
+    // The postmaster's pid is the first line of postmaster.pid; its backends are its
+    // children.
+    const auto postmaster = folder.getChildFile ("data").getChildFile ("postmaster.pid").loadFileAsString().upToFirstOccurrenceOf ("\n", false, false).getIntValue();
+
+    if (postmaster <= 0)
+        return false;
+
+    std::vector<int> pids { postmaster };
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        // "pid (name) state ppid ...": the name may hold spaces, the ")" closes it.
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+
+        if (pid > 0 && fields.size() > 2 && fields[2].getIntValue() == postmaster)
+            pids.push_back (pid);
+    }
+
+    for (const auto pid : pids)
+        if (::kill (pid, signal) != 0)
+            return false;
+
+    return true;
+}
+
+bool PostgresCluster::freeze() { return signalEveryProcess (SIGSTOP); }
+
+bool PostgresCluster::thaw() { return signalEveryProcess (SIGCONT); }
 
 juce::String PostgresCluster::uri() const { return "postgresql://voxlet@127.0.0.1:" + juce::String (serverPort) + "/postgres"; }
 

@@ -22,6 +22,11 @@ public:
     bool stop();
     bool start();
 
+    // Stops every process of the server where it stands (SIGSTOP) and lets them go on
+    // (SIGCONT): a database that stops answering, its connections still open.
+    bool freeze();
+    bool thaw();
+
     // Runs SQL through psql; what it printed (unaligned, tuples only), or empty.
     juce::String query (const juce::String& sql) const;
 
@@ -29,6 +34,7 @@ public:
 
 private:
     juce::String run (juce::StringArray command, bool& ok) const;
+    bool signalEveryProcess (int signal) const;
     juce::File binary (const juce::String& name) const;
 
     juce::File folder, binaries;

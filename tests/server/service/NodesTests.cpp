@@ -200,6 +200,53 @@ TEST_F (NodesTest, ANodeKilledWhileRenderingLosesItsJobsToTheOthers)
     EXPECT_EQ (renders()[uids[0]], 1); // the killed node never said it was done
 }
 
+// A database that stops answering, its connections open (its processes stopped): requests
+// that need it get 503 within a couple of seconds instead of hanging, requests that do not
+// are answered as ever, and everything goes on by itself once it answers again.
+TEST_F (NodesTest, ADatabaseThatStopsAnsweringIsSaidSoWithinSeconds)
+{
+    auto& node = startNode();
+    const auto before = post (node, score (4));
+    ASSERT_TRUE (waitForAll ({ before }, 60000));
+
+    ASSERT_TRUE (cluster.freeze());
+    const auto frozen = std::chrono::steady_clock::now();
+
+    for (const auto* path : { "/music/api/plugin/v1/health", "/music/api/plugin/v1/health", "/music/api/plugin/v1/vocal/0123456789abcdef0123456789abcdef" })
+    {
+        const auto asked = std::chrono::steady_clock::now();
+        const auto reply = node.client->Get (path);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - asked).count();
+        ASSERT_TRUE (reply) << path;
+        EXPECT_EQ (reply->status, 503) << path;
+        EXPECT_EQ (reply->get_header_value ("Retry-After"), "4") << path;
+        EXPECT_LE (seconds, 2.5) << path;
+    }
+
+    const auto asked = std::chrono::steady_clock::now();
+    const auto version = node.client->Get ("/music/api/plugin/v1/verification/9.9.9");
+    ASSERT_TRUE (version);
+    EXPECT_EQ (version->status, 200);
+    EXPECT_LE (std::chrono::duration<double> (std::chrono::steady_clock::now() - asked).count(), 0.5);
+    EXPECT_LE (std::chrono::duration<double> (std::chrono::steady_clock::now() - frozen).count(), 5.0);
+
+    ASSERT_TRUE (cluster.thaw());
+    auto healthy = false;
+
+    for (int i = 0; i < 100 && ! healthy; ++i)
+    {
+        const auto reply = node.client->Get ("/music/api/plugin/v1/health");
+        healthy = reply && reply->status == 200;
+
+        if (! healthy)
+            juce::Thread::sleep (100);
+    }
+
+    EXPECT_TRUE (healthy);
+    const auto after = post (node, score (4));
+    EXPECT_TRUE (waitForAll ({ after }, 60000));
+}
+
 TEST_F (NodesTest, ADatabaseRestartInTheMiddleOfARunLosesNothing)
 {
     auto& a = startNode();
