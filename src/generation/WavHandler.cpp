@@ -83,7 +83,7 @@ void WavHandler::cancel()
 {
     ++runNumber;
     stopTimer();
-    cancelRequest();
+    retireRequest();
     pollApi.cancelPoll();
     download.cancelDownload();
 
@@ -116,6 +116,13 @@ void WavHandler::onCreateVocalSuccess (const vocalResult& job)
         onJobCreated (uid);
 
     startTimer (1000);
+}
+
+void WavHandler::onCreateVocalAbandoned (const vocalResult& job)
+{
+    // Cancelled before the service's answer came: the job it made is not wanted.
+    if (job.uid.isNotEmpty())
+        deleteApi.remove (job.uid);
 }
 
 void WavHandler::onCreateVocalError (const juce::String& message)

@@ -74,6 +74,7 @@ public:
 
     void onCreateVocalSuccess (const vocalResult& job) override;
     void onCreateVocalError (const juce::String& message) override;
+    void onCreateVocalAbandoned (const vocalResult& job) override;
 
     // A poll once a second while a job renders.
     void timerCallback() override;

@@ -37,6 +37,9 @@ void CreateVocalApi::run()
     Diagnostics::write ("[CreateVocalApi] body: " + body);
 
     const auto url = juce::URL (settings.baseUrl + "/v1/vocal").withPOSTData (juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()));
+    if (! requestAbort.isCurrent (ticket))
+        return;
+
     Diagnostics::write ("[CreateVocalApi] fire request");
     const auto reply = RequestFrame::send (url, juce::URL::ParameterHandling::inPostData, "Content-Type: application/json", nullptr, &requestAbort);
 
@@ -60,11 +63,21 @@ void CreateVocalApi::run()
         vocalResult job;
         const auto parsed = jsonToVocalResult (reply.text, job);
 
-        RequestFrame::post<CreateVocalApi> (*this, ticket, [parsed, job] (CreateVocalApi& api) {
-            if (parsed)
-                api.onCreateVocalSuccess (job);
+        juce::MessageManager::callAsync ([self = juce::WeakReference<CreateVocalApi> (this), ticket = ticket, parsed, job] {
+            auto* api = self.get();
+
+            if (api == nullptr)
+                return;
+
+            if (! api->requestAbort.isCurrent (ticket))
+            {
+                if (parsed)
+                    api->onCreateVocalAbandoned (job);
+            }
+            else if (parsed)
+                api->onCreateVocalSuccess (job);
             else
-                api.onCreateVocalError ("failed to parse create vocal result");
+                api->onCreateVocalError ("failed to parse create vocal result");
         });
         return;
     }

@@ -26,10 +26,17 @@ public:
     // Ends the request in flight; nothing of this run reaches the hooks afterwards.
     void cancelRequest() { requestAbort.cancel(); }
 
+    // Like cancelRequest(), but a request already sent is still answered: the service may
+    // have made the job, and only its answer tells which one to remove.
+    void retireRequest() { requestAbort.retire(); }
+
     void run() override;
 
     virtual void onCreateVocalSuccess (const vocalResult& job) = 0;
     virtual void onCreateVocalError (const juce::String& message) = 0;
+
+    // A job made for a retired run, on the message thread.
+    virtual void onCreateVocalAbandoned (const vocalResult&) {}
 
     RequestAbort requestAbort;
 

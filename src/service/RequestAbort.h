@@ -18,6 +18,9 @@ public:
     // Any thread. Ends the request in flight and every later one of this run.
     void cancel();
 
+    // Any thread. Makes the run's outcomes stale but lets the request in flight end by itself.
+    void retire() { ++runs; }
+
     bool isCancelled() const { return cancelled.load(); }
 
     // True while no cancel() came after the run with this ticket began.

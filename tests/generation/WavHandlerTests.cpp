@@ -249,21 +249,46 @@ TEST_F (WavHandlerTest, CancelEndsTheDownloadLeavesNoFileAndKeepsTheLoadedWav)
     EXPECT_EQ (handler.wavPath, earlier.getFullPathName());
 }
 
-TEST_F (WavHandlerTest, AnAnswerQueuedBeforeCancelNeverArrives)
+TEST_F (WavHandlerTest, AJobMadeForACancelledRequestIsDroppedOnceItsAnswerComes)
 {
-    service.answer ("POST", createPath, { 201, R"({"uid": "a1", "status": "pending"})" });
-    handler.generate (createVocalRequest {});
+    const std::string deletePath = "/music/api/plugin/v1/vocal/a1";
+    service.answer ("DELETE", deletePath, { 204, "" });
+    const auto deletes = [&] {
+        size_t count = 0;
+        for (const auto& r : service.requests())
+            count += r.method == "DELETE" && r.path == deletePath ? 1u : 0u;
+        return count;
+    };
 
-    // The worker has posted its answer, which waits in the message queue.
-    for (int waited = 0; waited < 5000 && handler.isThreadRunning(); waited += 5)
-        juce::Thread::sleep (5);
+    FakeService::Answer slow { 201, R"({"uid": "a1", "status": "pending"})" };
+    slow.delayMs = 400;
 
-    handler.cancel();
-    pumpMessagesFor (100);
+    // Cancelled while the service is still making the job, and after its answer was
+    // already queued on the message thread.
+    for (const auto answerQueued : { false, true })
+    {
+        SCOPED_TRACE (answerQueued ? "answer queued" : "answer on its way");
+        service.answer ("POST", createPath, answerQueued ? FakeService::Answer { 201, slow.body } : slow);
+        const auto before = service.requestCount();
+        const auto deletesBefore = deletes();
+        handler.generate (createVocalRequest {});
 
-    EXPECT_TRUE (created.isEmpty());
-    EXPECT_FALSE (handler.isTimerRunning());
-    EXPECT_TRUE (errors.isEmpty());
+        // Waits without handling messages, so a queued answer stays queued.
+        for (int waited = 0; waited < 5000 && (answerQueued ? handler.isThreadRunning() : service.requestCount() == before); waited += 5)
+            juce::Thread::sleep (5);
+
+        ASSERT_GT (service.requestCount(), before);
+        ASSERT_EQ (handler.isThreadRunning(), ! answerQueued);
+
+        handler.cancel();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return deletes() == deletesBefore + 1; }, 5000));
+        pumpMessagesFor (100);
+
+        EXPECT_TRUE (created.isEmpty());
+        EXPECT_FALSE (handler.isTimerRunning());
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString (", ");
+        EXPECT_FALSE (handler.isGenerating());
+    }
 }
 
 TEST_F (WavHandlerTest, CancelAndANewGenerateTellTheServiceToDropTheJob)

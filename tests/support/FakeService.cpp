@@ -40,6 +40,9 @@ FakeService::FakeService()
             return;
         }
 
+        if (reply.delayMs > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (reply.delayMs));
+
         response.status = reply.status;
 
         for (const auto& [name, value] : reply.headers)

@@ -30,6 +30,8 @@ public:
         // Send the headers and the first half of the body, then nothing more until
         // releaseStalls() or the end.
         bool stallMidBody = false;
+        // Answer only after this long, like a busy service.
+        int delayMs = 0;
         std::vector<std::pair<std::string, std::string>> headers {};
     };
 
