@@ -4,6 +4,7 @@
 #include "model/Diagnostics.h"
 #include "model/LyricRules.h"
 #include "model/ScoreJson.h"
+#include "service/ResultFile.h"
 #include "service/ServiceUrl.h"
 #include "style/DefaultTypeface.h"
 
@@ -396,11 +397,13 @@ void MainView::exportMidi()
     if (state.get() != StateController::loaded)
         return;
 
-    const auto target = config.nextResultFile (".mid");
-    const auto result = MidiExporter::write (buildRequest (true), target);
+    const auto target = ResultFile::claim (config, ".mid");
+    const auto result = target.existsAsFile() ? MidiExporter::write (buildRequest (true), target)
+                                              : juce::Result::fail ("cannot create a result file in " + Settings::resolve (config.resultFolder).getFullPathName());
 
     if (result.failed())
     {
+        target.deleteFile();
         Diagnostics::write ("[export midi] " + result.getErrorMessage());
         notify (juce::MessageBoxIconType::WarningIcon, "Error", result.getErrorMessage(), {});
         return;

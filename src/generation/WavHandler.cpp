@@ -2,6 +2,7 @@
 
 #include "model/Diagnostics.h"
 #include "model/ScoreJson.h"
+#include "service/ResultFile.h"
 
 WavHandler::WavHandler (Settings& s, WavPlayer& p, std::atomic<double>& sharedProgress)
     : CreateVocalApi (s)
@@ -165,22 +166,23 @@ void WavHandler::polled (const std::optional<vocalResult>& job)
         progressValue.store (progressValue.load() + 0.01);
 }
 
-juce::File WavHandler::nextResultFile() const { return settings.nextResultFile (".wav"); }
-
 void WavHandler::startDownload (const vocalResult& job)
 {
     Diagnostics::write ("[WavHandler] get vocal success, start download path: " + job.path);
     stopTimer();
 
-    // On a first start the folder may not exist yet (it is made at start only once a score
-    // was saved), and the first vocal must not fail for it.
-    Settings::resolve (settings.resultFolder).createDirectory();
-
-    downloadTarget = nextResultFile();
     downloadStartTime = std::chrono::steady_clock::now();
     progressValue.store (progressAtDownload);
 
-    const auto begin = [this, url = job.path, target = downloadTarget] { download.startDownload (url, target); };
+    // The file is taken only when the download starts: a run cancelled before then leaves none.
+    const auto begin = [this, url = job.path] {
+        downloadTarget = ResultFile::claim (settings, ".wav");
+
+        if (! downloadTarget.existsAsFile())
+            return fail ("[WavHandler] cannot create a result file in " + settings.resultFolder, "download failed");
+
+        download.startDownload (url, downloadTarget);
+    };
 
     if (download.isThreadRunning())
         whenFree (download, begin);

@@ -48,9 +48,6 @@ public:
     // The digest of a request, as setCurrentScore() takes it.
     static juce::String digestOf (const createVocalRequest& request);
 
-    // The result file for the current MIDI file: the smallest free number from 0 to 999.
-    juce::File nextResultFile() const;
-
     // Shows "Drag to Export" and full progress when a WAV is loaded, nothing otherwise.
     void showLoadedWav();
 

@@ -1,5 +1,7 @@
 #include "WavDownload.h"
 
+#include <cstdio>
+
 WavDownload::WavDownload()
     : juce::Thread ("WAV Download")
 {
@@ -27,10 +29,15 @@ void WavDownload::run()
     const auto partial = target.getSiblingFile ("." + target.getFileName() + ".part");
     auto outcome = RequestFrame::download (juce::URL (url), partial, onProgress, &requestAbort);
 
-    if (outcome.succeeded && (requestAbort.isCancelled() || ! partial.moveFileTo (target)))
+    // rename() replaces the claimed empty file in one step, so no other editor can take its
+    // name in between.
+    if (outcome.succeeded && (requestAbort.isCancelled() || ::rename (partial.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0))
         outcome.succeeded = false;
 
     partial.deleteFile();
+
+    if (! outcome.succeeded)
+        target.deleteFile();
 
     RequestFrame::post<WavDownload> (*this, ticket, [outcome] (WavDownload& download) {
         if (download.onFinished)

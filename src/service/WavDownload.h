@@ -17,7 +17,8 @@ public:
     // Cancels the download in flight and waits for the thread.
     ~WavDownload() override;
 
-    // The thread must not be running.
+    // The thread must not be running. `target` is an empty file claimed for this download
+    // (ResultFile): replaced by the WAV, or removed when the download does not succeed.
     void startDownload (const juce::String& url, const juce::File& target);
 
     // Ends the download in flight; its outcome is dropped.

@@ -86,14 +86,36 @@ struct WavHandlerTest : public testing::Test
 };
 } // namespace
 
-TEST_F (WavHandlerTest, ResultFilesAreNumberedAfterTheMidiFile)
+TEST_F (WavHandlerTest, TwoEditorsDownloadingAtOnceKeepTwoWholeFiles)
 {
-    EXPECT_EQ (handler.nextResultFile(), results.get().getChildFile ("_0.wav"));
+    // A second editor on the same result folder.
+    Settings otherSettings = settings;
+    std::atomic<double> otherProgress { 0.0 };
+    WavHandler other (otherSettings, player, otherProgress);
+    juce::StringArray otherErrors;
+    other.onError = [&] (const juce::String& message) { otherErrors.add (message); };
 
-    settings.midiFile = "/somewhere/song.mid";
-    results.get().getChildFile ("song_0.wav").create();
-    results.get().getChildFile ("song_1.wav").create();
-    EXPECT_EQ (handler.nextResultFile(), results.get().getChildFile ("song_2.wav"));
+    const auto wav = TestWav::sine (1.0);
+    FakeService::Answer slow { 200, std::string ((const char*) wav.getData(), wav.getSize()), "audio/wav" };
+    slow.delayMs = 500;
+    service.answer ("GET", wavUrlPath(), slow);
+    createJob();
+    service.answer ("GET", pollPath, { 200, completedJob() });
+    other.generate (createVocalRequest {});
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return other.uid.isNotEmpty(); }, 5000));
+    other.stopTimer();
+
+    tick();
+    other.timerCallback();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! handler.isGenerating() && ! other.isGenerating(); }, 10000));
+
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString (", ");
+    EXPECT_TRUE (otherErrors.isEmpty()) << otherErrors.joinIntoString (", ");
+    EXPECT_NE (handler.wavPath, other.wavPath);
+    ASSERT_EQ (resultFiles().size(), 2);
+
+    for (const auto& file : resultFiles())
+        EXPECT_EQ (file.getSize(), (juce::int64) wav.getSize()) << file.getFileName();
 }
 
 TEST_F (WavHandlerTest, ACreatedJobIsPolledWhileProgressGrowsToItsCap)
