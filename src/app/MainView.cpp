@@ -551,7 +551,7 @@ void MainView::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xff96938f));
     const auto lyrics = lyricsEditor.getText();
-    g.drawText ("Lyrics: " + juce::String (splitLyrics (lyrics).size()), juce::Rectangle<int> (W - juce::jmin (W, 140), 30, 120, 30), juce::Justification::centredRight, true);
+    g.drawText ("Lyrics: " + juce::String (countSung (lyrics)), juce::Rectangle<int> (W - juce::jmin (W, 140), 30, 120, 30), juce::Justification::centredRight, true);
     g.drawText ("Notes: " + juce::String ((int) midiRegion->notePanel->noteBox.notes.size()), juce::Rectangle<int> (W - juce::jmin (W, 140), 60, 120, 30), juce::Justification::centredRight, true);
     g.drawText (exportedFile.isNotEmpty() ? exportedFile : config.midiFile, juce::Rectangle<int> (20, H - juce::jmin (H, 30), juce::jmax (W, 40) - 40, juce::jmin (H, 30)), juce::Justification::centredRight, true);
 

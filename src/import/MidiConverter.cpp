@@ -109,10 +109,22 @@ juce::String MidiConverter::lyricsWithWordsOf (const midiConverterResult& result
     std::stable_sort (notes.begin(), notes.end(), [] (const vocalNote& a, const vocalNote& b) { return a.start < b.start; });
 
     auto text = lyrics;
+    int gaps = 0;
 
+    // A note without a word keeps its place with a gap, unless no word follows it.
     for (int i = splitLyrics (lyrics).size(); i < notes.size(); ++i)
-        if (const auto sung = splitLyrics (notes.getReference (i).word); ! sung.isEmpty())
-            text << sung[0];
+    {
+        const auto sung = splitLyrics (notes.getReference (i).word);
+
+        if (sung.isEmpty() || sung[0].isEmpty())
+        {
+            ++gaps;
+            continue;
+        }
+
+        text << juce::String::repeatedString (juce::String::charToString (0xFF3F), gaps) << sung[0];
+        gaps = 0;
+    }
 
     return text;
 }

@@ -41,8 +41,8 @@ public:
     static int endTickOf (const midiConverterResult& result);
 
     // The lyrics that give every note of the score its word: `lyrics` as they are, whose
-    // sung characters take the first notes, then the sung character of each later note
-    // that has one, in start order.
+    // sung characters take the first notes, then the sung character of each later note in
+    // start order, with a word gap ("＿") for each note without one before it.
     static juce::String lyricsWithWordsOf (const midiConverterResult& result, const juce::String& lyrics);
 
 private:

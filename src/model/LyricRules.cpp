@@ -71,6 +71,8 @@ const char* const kLyricsHintLine = "、。﹐﹔﹕！＃＄％＆，．：；�
 
 bool isSungCharacter (juce::juce_wchar c) { return c >= 0x4E00 && c <= 0x9FA5; }
 
+bool isWordGap (juce::juce_wchar c) { return c == '_' || c == 0xFF3F; }
+
 juce::StringArray splitLyrics (const juce::String& text)
 {
     juce::StringArray sung;
@@ -78,6 +80,8 @@ juce::StringArray splitLyrics (const juce::String& text)
     forEachCodePoint (text, [&] (juce::juce_wchar c) {
         if (isSungCharacter (c))
             sung.add (juce::String::charToString (c));
+        else if (isWordGap (c))
+            sung.add ({});
 
         return true;
     });
@@ -85,9 +89,21 @@ juce::StringArray splitLyrics (const juce::String& text)
     return sung;
 }
 
+int countSung (const juce::String& text)
+{
+    int count = 0;
+
+    forEachCodePoint (text, [&] (juce::juce_wchar c) {
+        count += isSungCharacter (c) ? 1 : 0;
+        return true;
+    });
+
+    return count;
+}
+
 bool containsInvalidLyricsChar (const juce::String& text)
 {
     return ! forEachCodePoint (text, [] (juce::juce_wchar c) {
-        return isOneOf (c, fullWidthPunctuation) || isOneOf (c, halfWidthPunctuation) || isSungCharacter (c);
+        return isOneOf (c, fullWidthPunctuation) || isOneOf (c, halfWidthPunctuation) || isSungCharacter (c) || isWordGap (c);
     });
 }

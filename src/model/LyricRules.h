@@ -11,8 +11,15 @@ extern const char* const kLyricsHintLine;
 // Whether a character is sung: one of U+4E00..U+9FA5.
 bool isSungCharacter (juce::juce_wchar c);
 
-// The sung characters of the text, one string each, in text order.
+// A character that takes a note and leaves it without a word: "_" or "＿" (U+FF3F).
+bool isWordGap (juce::juce_wchar c);
+
+// The words of the notes in turn, in text order: each sung character as a string of its
+// own, and an empty string for each word gap.
 juce::StringArray splitLyrics (const juce::String& text);
+
+// How many characters of the text are sung.
+int countSung (const juce::String& text);
 
 // True when the text holds a character that is neither sung nor allowed punctuation.
 bool containsInvalidLyricsChar (const juce::String& text);

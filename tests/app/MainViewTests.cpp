@@ -1,4 +1,5 @@
 #include "app/MainView.h"
+#include "model/LyricRules.h"
 #include "model/ScoreJson.h"
 #include "service/ServiceUrl.h"
 #include "support/Capture.h"
@@ -125,6 +126,33 @@ TEST_F (MainViewTest, AConvertedScoreIsShownAndSaved)
     EXPECT_EQ (view->config.midiFile, midi.getFullPathName());
     EXPECT_TRUE (view->generateButton->generateButton->isEnabled());
     EXPECT_TRUE (home.file (".quillo/midi.json").loadFileAsString().contains ("\"numberOfBars\""));
+}
+
+TEST_F (MainViewTest, ADroppedFilesWordsStayOnTheirNotes)
+{
+    // The file's second and last notes have no word.
+    service.answer ("POST", "/music/api/plugin/v1/midi/convert", { 200, utf8 (R"({"metadata": {"ticksPerBeat": 480, "numberOfBars": 4,
+        "tempoChanges": [{"time": 0, "tempo": 120.0}], "timeSignatureChanges": [{"time": 0, "numerator": 4, "denominator": 4}]},
+        "instruments": [{"program": "vocal_leadsheet", "notes": [{"start": 0, "end": 480, "word": "一", "pitch": 60},
+        {"start": 480, "end": 960, "word": "", "pitch": 62}, {"start": 960, "end": 1440, "word": "二", "pitch": 64},
+        {"start": 1440, "end": 1920, "word": "", "pitch": 65}], "controlChanges": []}]})")
+                                                                            .toStdString() });
+    auto view = open();
+    const auto midi = home.file ("words.mid");
+    midi.replaceWithText ("MThd");
+
+    view->midiRegion->filesDropped ({ midi.getFullPathName() }, 100, 100);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->state.get() == StateController::loaded; }));
+
+    const auto& notes = view->midiRegion->notePanel->noteBox.notes;
+    ASSERT_EQ (notes.size(), 4u);
+    const juce::String expected[] = { utf8 ("一"), {}, utf8 ("二"), {} };
+
+    for (size_t i = 0; i < notes.size(); ++i)
+        EXPECT_EQ (notes[i]->word, expected[i]) << i;
+
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("一＿二"));
+    EXPECT_FALSE (containsInvalidLyricsChar (view->lyricsEditor.getText()));
 }
 
 TEST_F (MainViewTest, AFailedConversionShowsTheErrorAndReturnsToTheEmptyRoll)

@@ -46,12 +46,16 @@ TEST (LyricRules, SplitsSungCharactersAndJudgesTheText)
         { utf8 ("（歌）"), chars ({ "歌" }), true }, // full-width brackets are not allowed
         { utf8 ("歌'"), chars ({ "歌" }), true },
         { utf8 ("歌?"), chars ({ "歌" }), true },
+        // A gap takes a note and leaves it without a word.
+        { utf8 ("一_二＿＿三"), chars ({ "一", "", "二", "", "", "三" }), false },
+        { utf8 ("_ 好"), chars ({ "", "好" }), false },
     };
 
     for (const auto& c : cases)
     {
         EXPECT_EQ (splitLyrics (c.text), c.sung) << c.text;
         EXPECT_EQ (containsInvalidLyricsChar (c.text), c.invalid) << c.text;
+        EXPECT_EQ (countSung (c.text), (int) std::count_if (c.sung.begin(), c.sung.end(), [] (const auto& w) { return w.isNotEmpty(); })) << c.text;
     }
 }
 
