@@ -2,6 +2,7 @@
 
 #include "model/ScoreConstants.h"
 #include "model/TempoMap.h"
+#include "roll/SettledPairAction.h"
 #include "roll/SwapAction.h"
 
 SongEdits::SongEdits (vocalMetadata& m, StateController& s, Config& c, MidiRegion& r, juce::TextEditor& l, TempoEditor& t, TimeSignatureEditor& ts)
@@ -30,18 +31,24 @@ void SongEdits::newSong (bool newStep)
     if (newStep)
         edits.beginStep();
 
-    replaceNotes ({});
-    edits.perform (std::make_unique<SwapAction<Song>> (current(), song, [this] (const Song& s) { apply (s); }));
+    perform (current(), song, {});
 }
 
 void SongEdits::replace (const Song& before, const Song& after, const juce::Array<vocalNote>& notes)
 {
     edits.beginStep();
-    replaceNotes (notes);
-    edits.perform (std::make_unique<SwapAction<Song>> (before, after, [this] (const Song& s) { apply (s); }));
+    perform (before, after, notes);
 }
 
-void SongEdits::replaceNotes (const juce::Array<vocalNote>& notes)
+void SongEdits::perform (const Song& before, const Song& after, const juce::Array<vocalNote>& notes)
+{
+    // The song is put in force after the notes, undone as well as done: the notes of the
+    // other song never grow it, and its bars, words and mark come back exactly.
+    edits.perform (std::make_unique<SettledPairAction> (edits.actionFor (changesTo (notes)),
+                                                        std::make_unique<SwapAction<Song>> (before, after, [this] (const Song& s) { apply (s); })));
+}
+
+std::vector<NoteChange> SongEdits::changesTo (const juce::Array<vocalNote>& notes)
 {
     auto& box = region.notePanel->noteBox;
     std::vector<NoteChange> changes;
@@ -53,7 +60,7 @@ void SongEdits::replaceNotes (const juce::Array<vocalNote>& notes)
     for (const auto& note : notes)
         changes.push_back ({ box.newId(), std::nullopt, vocalNote { note.start, note.end, {}, note.pitch } });
 
-    edits.record (std::move (changes));
+    return changes;
 }
 
 void SongEdits::tempoTyped (const juce::Array<tempoChange>& before)

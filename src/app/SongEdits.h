@@ -34,7 +34,8 @@ public:
     void meterTyped (const juce::Array<timeSignatureChange>& before);
 
 private:
-    void replaceNotes (const juce::Array<vocalNote>& notes);
+    void perform (const Song& before, const Song& after, const juce::Array<vocalNote>& notes);
+    std::vector<NoteChange> changesTo (const juce::Array<vocalNote>& notes);
     void apply (const Song& song);
     void applyTempo (const juce::Array<tempoChange>& tempo);
     void applyMeter (const juce::Array<timeSignatureChange>& meter);

@@ -33,7 +33,12 @@ void NoteEdits::record (std::vector<NoteChange> changes)
     if (changes.empty())
         return;
 
-    perform (std::make_unique<NotesAction> ([&p = panel] (const std::vector<NoteChange>& c, bool forward) { p.applyChanges (c, forward); }, std::move (changes)));
+    perform (actionFor (std::move (changes)));
+}
+
+std::unique_ptr<juce::UndoableAction> NoteEdits::actionFor (std::vector<NoteChange> changes)
+{
+    return std::make_unique<NotesAction> ([&p = panel] (const std::vector<NoteChange>& c, bool forward) { p.applyChanges (c, forward); }, std::move (changes));
 }
 
 void NoteEdits::recordStep (std::vector<NoteChange> changes)

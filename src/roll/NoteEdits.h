@@ -27,6 +27,9 @@ public:
     // The notes change as `changes` say (their after side), as part of the step under way.
     void record (std::vector<NoteChange> changes);
 
+    // The action record() performs, for the owner to combine with its own.
+    std::unique_ptr<juce::UndoableAction> actionFor (std::vector<NoteChange> changes);
+
     // record() as a step of its own.
     void recordStep (std::vector<NoteChange> changes);
 

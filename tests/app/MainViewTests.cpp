@@ -734,6 +734,56 @@ TEST_F (SongTest, ADroppedSongMarksTheWavOfTheLastOneOutOfDate)
     EXPECT_TRUE (view->wavHandler->isOutOfDate());
 }
 
+TEST_F (SongTest, UndoingADropBringsBackTheSongAsItWasAndRedoTheDroppedOne)
+{
+    // The dropped song is longer: its last note would grow the one before if its notes
+    // were put back while the other song's header was in force.
+    service.answer ("POST", "/music/api/plugin/v1/midi/convert", { 200, R"({"metadata": {"ticksPerBeat": 480, "numberOfBars": 21,
+        "tempoChanges": [{"time": 0, "tempo": 100.0}], "timeSignatureChanges": [{"time": 0, "numerator": 4, "denominator": 4}]},
+        "instruments": [{"program": "vocal_leadsheet", "notes": [{"start": 0, "end": 480, "word": "", "pitch": 60},
+        {"start": 38400, "end": 38880, "word": "", "pitch": 62}], "controlChanges": []}]})" });
+    auto view = open();
+    drawAt (*view, 960, 67);
+    type (*view, utf8 ("你"));
+    generate (*view);
+    ASSERT_EQ (view->metadata.numberOfBars, 16);
+    ASSERT_FALSE (view->wavHandler->isOutOfDate());
+
+    const auto midi = home.file ("long.mid");
+    midi.replaceWithText ("MThd");
+    view->midiRegion->filesDropped ({ midi.getFullPathName() }, 100, 100);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->state.get() == StateController::loaded && view->midiRegion->notePanel->noteBox.notes.size() == 2; }));
+    ASSERT_EQ (view->metadata.numberOfBars, 21);
+
+    const auto savedBars = [&] {
+        midiConverterResult saved;
+        return jsonToMidiConverterResult (home.file (".quillo/midi.json").loadFileAsString(), saved) ? saved.metadata.numberOfBars : -1;
+    };
+
+    auto& edits = view->midiRegion->notePanel->edits;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE (edits.undo());
+        pumpMessagesFor (50);
+        ASSERT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 1u) << round;
+        EXPECT_EQ (view->midiRegion->notePanel->noteBox.notes[0]->pitch, 67) << round;
+        EXPECT_EQ (view->metadata.numberOfBars, 16) << round;
+        EXPECT_EQ (savedBars(), 16) << round;
+        EXPECT_EQ (view->tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 120.0 } })) << round;
+        EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("你")) << round;
+        EXPECT_FALSE (view->wavHandler->isOutOfDate()) << round;
+
+        ASSERT_TRUE (edits.redo());
+        pumpMessagesFor (50);
+        EXPECT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 2u) << round;
+        EXPECT_EQ (view->metadata.numberOfBars, 21) << round;
+        EXPECT_EQ (savedBars(), 21) << round;
+        EXPECT_EQ (view->tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 100.0 } })) << round;
+        EXPECT_TRUE (view->wavHandler->isOutOfDate()) << round;
+    }
+}
+
 TEST_F (SongTest, VoiceGridAndModeComeBackAfterARestart)
 {
     {
