@@ -43,9 +43,9 @@ std::string largeFile()
            + be32 ((unsigned) notes.size()) + notes;
 }
 
-void convertLargeMidiFile (benchmark::State& state)
+// Converts `file` over and over; the last score is left for the counters.
+midiConverterResult convertEachRound (benchmark::State& state, const std::string& file)
 {
-    const auto file = largeFile();
     midiConverterResult score;
 
     for (auto _ : state)
@@ -56,6 +56,12 @@ void convertLargeMidiFile (benchmark::State& state)
 
     state.counters["bytes"] = (double) file.size();
     state.counters["notes"] = score.instruments.isEmpty() ? 0.0 : (double) score.instruments[0].notes.size();
+    return score;
+}
+
+void convertLargeMidiFile (benchmark::State& state)
+{
+    const auto score = convertEachRound (state, largeFile());
     state.counters["tempos"] = (double) score.metadata.tempoChanges.size();
 }
 
@@ -93,20 +99,7 @@ std::string craftedFile (int kind)
     return file;
 }
 
-void convertCraftedMidiFile (benchmark::State& state)
-{
-    const auto file = craftedFile ((int) state.range (0));
-    midiConverterResult score;
-
-    for (auto _ : state)
-    {
-        score = {};
-        benchmark::DoNotOptimize (MidiScoreConverter::convert (file.data(), file.size(), score));
-    }
-
-    state.counters["bytes"] = (double) file.size();
-    state.counters["notes"] = score.instruments.isEmpty() ? 0.0 : (double) score.instruments[0].notes.size();
-}
+void convertCraftedMidiFile (benchmark::State& state) { convertEachRound (state, craftedFile ((int) state.range (0))); }
 
 BENCHMARK (convertLargeMidiFile)->Unit (benchmark::kMillisecond);
 BENCHMARK (convertCraftedMidiFile)->ArgName ("kind")->DenseRange (0, 2)->Unit (benchmark::kMillisecond);

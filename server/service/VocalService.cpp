@@ -6,6 +6,7 @@
 #include "JobUid.h"
 #include "MidiScoreConverter.h"
 #include "model/Diagnostics.h"
+#include "model/JsonScanner.h"
 #include "model/ScoreConstants.h"
 #include "model/ScoreJson.h"
 #include "model/VocalRequestReader.h"
@@ -108,43 +109,20 @@ constexpr int maxJsonValues = 40 * ScoreValidator::maxNotes;
 
 juce::String overBudget (const std::string& body)
 {
-    int containers = 0, values = 0, depth = 0;
-    bool inString = false, escaped = false;
+    int containers = 0, values = 0;
 
-    for (const auto c : body)
-    {
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-
-            continue;
-        }
-
-        if (c == '"')
-            inString = true;
-        else if (c == '{' || c == '[')
-        {
-            ++containers;
-            ++depth;
-        }
-        else if (c == '}' || c == ']')
-            --depth;
-        else if (c == ',')
-            ++values;
+    return JsonScanner::firstFault<juce::String> (body.data(), body.data() + body.size(), [&] (char c, int depth) -> juce::String {
+        containers += c == '{' || c == '[' ? 1 : 0;
+        values += c == ',' ? 1 : 0;
 
         if (depth > kMaxJsonNesting)
             return "the JSON nests deeper than " + juce::String (kMaxJsonNesting) + " levels";
 
         if (containers > maxJsonContainers || values > maxJsonValues)
             return "the document holds more objects or values than a score of " + juce::String (ScoreValidator::maxNotes) + " notes";
-    }
 
-    return {};
+        return {};
+    });
 }
 
 // Creates the folder and any parent it lacks. Another process creating the same folders at

@@ -1,6 +1,7 @@
 #include "ScoreJson.h"
 
 #include "Diagnostics.h"
+#include "JsonScanner.h"
 #include "SaturatingInt.h"
 
 #include <cmath>
@@ -108,49 +109,23 @@ int readInt (const juce::var& value)
 
 // Checks the document's structure before the framework's parser sees it: bracket depth
 // outside string literals at most `limit`, and no run of more than 18 digits (its number
-// parser overflows a 64-bit integer on longer ones, which is undefined behaviour). Works
-// on the bytes: every character that matters is ASCII, and a malformed multi-byte
-// sequence cannot make it read past the end.
+// parser overflows a 64-bit integer on longer ones, which is undefined behaviour).
 juce::String structuralFault (const juce::String& text, int limit)
 {
-    const auto* p = text.toRawUTF8();
-    const auto* end = p + text.getNumBytesAsUTF8();
-    int depth = 0, digits = 0;
-    bool inString = false, escaped = false;
+    const auto* begin = text.toRawUTF8();
+    int digits = 0;
 
-    for (; p < end; ++p)
-    {
-        const auto c = *p;
-
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-
-            continue;
-        }
-
+    return JsonScanner::firstFault<juce::String> (begin, begin + text.getNumBytesAsUTF8(), [&] (char c, int depth) -> juce::String {
         digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
 
         if (digits > 18)
             return "the JSON holds a number of more than 18 digits";
 
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > limit)
-                return "the JSON nests deeper than " + juce::String (limit) + " levels";
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
+        if (depth > limit)
+            return "the JSON nests deeper than " + juce::String (limit) + " levels";
 
-    return {};
+        return {};
+    });
 }
 
 int readInt (const juce::var& object, const char* name) { return readInt (object.getProperty (name, {})); }

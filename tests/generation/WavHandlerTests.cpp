@@ -16,6 +16,7 @@ namespace
 {
 const std::string createPath = "/music/api/plugin/v1/vocal";
 const std::string pollPath = "/music/api/plugin/v1/vocal/a1";
+const std::string deletePath = pollPath;
 
 struct ChangeCounter : public juce::ChangeListener
 {
@@ -56,6 +57,15 @@ struct WavHandlerTest : public testing::Test
     }
 
     std::string wavUrlPath() const { return "/files/a1.wav"; }
+
+    // How many times the service was told to drop job a1.
+    size_t deletes() const
+    {
+        size_t count = 0;
+        for (const auto& r : service.requests())
+            count += r.method == "DELETE" && r.path == deletePath ? 1u : 0u;
+        return count;
+    }
 
     // A completed job whose WAV stops coming halfway.
     void jobWithAStalledDownload()
@@ -273,14 +283,7 @@ TEST_F (WavHandlerTest, CancelEndsTheDownloadLeavesNoFileAndKeepsTheLoadedWav)
 
 TEST_F (WavHandlerTest, AJobMadeForACancelledRequestIsDroppedOnceItsAnswerComes)
 {
-    const std::string deletePath = "/music/api/plugin/v1/vocal/a1";
     service.answer ("DELETE", deletePath, { 204, "" });
-    const auto deletes = [&] {
-        size_t count = 0;
-        for (const auto& r : service.requests())
-            count += r.method == "DELETE" && r.path == deletePath ? 1u : 0u;
-        return count;
-    };
 
     FakeService::Answer slow { 201, R"({"uid": "a1", "status": "pending"})" };
     slow.delayMs = 400;
@@ -315,14 +318,7 @@ TEST_F (WavHandlerTest, AJobMadeForACancelledRequestIsDroppedOnceItsAnswerComes)
 
 TEST_F (WavHandlerTest, CancelAndANewGenerateTellTheServiceToDropTheJob)
 {
-    const std::string deletePath = "/music/api/plugin/v1/vocal/a1";
     service.answer ("DELETE", deletePath, { 204, "" });
-    const auto deletes = [&] {
-        size_t count = 0;
-        for (const auto& r : service.requests())
-            count += r.method == "DELETE" && r.path == deletePath ? 1u : 0u;
-        return count;
-    };
 
     createJob();
     handler.cancel();

@@ -386,6 +386,8 @@ TEST_F (VocalServiceTest, BadRequestsGetTheirStatusAndErrorDocument)
     expectErrorDocument (postScore ("[1, 2]"), 400, 40001);
     expectErrorDocument (client->Post (path ("/v1/vocal").c_str(), std::string ("{\"a\": \"\xff\xe6\x88"), "application/json"), 400, 40001, "UTF-8");
     expectErrorDocument (postScore (juce::String::repeatedString ("[", 100000)), 400, 40001, "nests deeper");
+    expectErrorDocument (postScore ("[" + juce::String::repeatedString ("{},", 1000000) + "{}]"), 400, 40001, "more objects or values");
+    expectErrorDocument (postScore ("[" + juce::String::repeatedString ("0,", 1500000) + "0]"), 400, 40001, "more objects or values");
     expectErrorDocument (postScore (scoreOf (1).replace ("\"pitch\": 60", "\"pitch\": 300")), 422, 42201, "instruments[0].notes[0].pitch");
     expectErrorDocument (postScore (scoreOf (1).replace ("zh_tw_male_2", "nobody")), 422, 42201, "voice.model");
     expectErrorDocument (postScore (scoreOf (1).replace ("\"ticksPerBeat\": 480", "\"ticksPerBeat\": \"480\"")), 422, 42201, "metadata.ticksPerBeat");
