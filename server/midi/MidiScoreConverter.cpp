@@ -273,20 +273,6 @@ void readMaps (const MidiFileData& file, const Scaling& scaling, vocalMetadata& 
     for (const auto& [tick, change] : meters)
         metadata.timeSignatureChanges.add (change);
 }
-
-int barsCovering (int ticksPerBeat, const juce::Array<timeSignatureChange>& meters, std::int64_t end)
-{
-    const auto table = buildBarTable (ticksPerBeat, meters);
-    const auto* row = &table.getReference (0);
-
-    for (const auto& r : table)
-        if (r.tick <= end)
-            row = &r;
-
-    const auto ticksPerBar = juce::jmax ((std::int64_t) 1, (std::int64_t) ticksPerBeat * 4 / juce::jmax (1, row->denominator) * row->numerator);
-    const auto bars = row->barIndex + (end - row->tick + ticksPerBar - 1) / ticksPerBar;
-    return juce::jmax (1, SaturatingInt::fromInt64 (bars));
-}
 } // namespace
 
 MidiScoreConverter::Outcome MidiScoreConverter::convert (const void* bytes, std::size_t size, midiConverterResult& score)
@@ -389,7 +375,7 @@ MidiScoreConverter::Outcome MidiScoreConverter::convert (const void* bytes, std:
     for (const auto& control : chosen->controls)
         melody.controlChanges.add (control);
 
-    metadata.numberOfBars = barsCovering (metadata.ticksPerBeat, metadata.timeSignatureChanges, lastEnd);
+    metadata.numberOfBars = barsReaching (metadata.ticksPerBeat, metadata.timeSignatureChanges, lastEnd);
     score.instruments.add (melody);
     return Outcome::converted;
 }

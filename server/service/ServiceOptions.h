@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ProjectVersion.h"
+
 #include <juce_core/juce_core.h>
 
 // How a service is started: from the command line or by a program embedding it.
@@ -13,7 +15,7 @@ struct ServiceOptions
     // N too, so nodes sharing a machine keep to their share of it; an embedded service
     // leaves it, so its one user's render has every core.
     int shapingThreads = 0;
-    juce::String minClientVersion { "0.11.2" };
+    juce::String minClientVersion { projectVersion };
     int maxQueued = 64;
 
     // A live job nobody created or polled for this long is cancelled.

@@ -2,6 +2,7 @@
 
 #include "EmbeddedService.h"
 #include "MainView.h"
+#include "model/ProjectVersion.h"
 #include "style/DefaultFaceCheck.h"
 #include "style/DefaultTypeface.h"
 
@@ -13,7 +14,7 @@ GuiAppApplication::~GuiAppApplication() = default;
 
 const juce::String GuiAppApplication::getApplicationName() { return "Voxlet"; }
 
-const juce::String GuiAppApplication::getApplicationVersion() { return "0.0.1"; }
+const juce::String GuiAppApplication::getApplicationVersion() { return projectVersion; }
 
 bool GuiAppApplication::moreThanOneInstanceAllowed() { return true; }
 

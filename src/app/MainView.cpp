@@ -3,6 +3,7 @@
 #include "import/MidiExporter.h"
 #include "model/Diagnostics.h"
 #include "model/LyricRules.h"
+#include "model/ProjectVersion.h"
 #include "model/ScoreJson.h"
 #include "service/ResultFile.h"
 #include "service/ServiceUrl.h"
@@ -39,7 +40,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     // Before anything is painted, so every unnamed font can show Chinese.
     DefaultTypeface::apply (getLookAndFeel());
 
-    versionString = juce::String (0) + "." + juce::String (11) + "." + juce::String (2);
+    versionString = projectVersion;
     setWantsKeyboardFocus (true);
 
     addAndMakeVisible (keyboard);

@@ -3,6 +3,7 @@
 #include "model/Diagnostics.h"
 #include "model/LyricRules.h"
 #include "model/SaturatingInt.h"
+#include "model/TempoMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,7 @@ int MidiConverter::endTickOf (const midiConverterResult& result)
         if (row.denominator <= 0)
             return 0;
 
-        const auto beat = (juce::int64) header.ticksPerBeat * 4 / row.denominator;
+        const auto beat = ticksPerMeterBeat (header.ticksPerBeat, row.denominator);
         const auto sixteenth = beat / juce::jmax (1, 16 / row.denominator);
         const auto end = row.tick + beat * (((juce::int64) header.numberOfBars - row.barIndex) * row.numerator - 1) - sixteenth;
         return SaturatingInt::fromInt64 (end);

@@ -105,6 +105,10 @@ int TempoMap::tickAtSeconds (const juce::Array<TempoMapEntry>& map, double secon
     return base.tick;
 }
 
+juce::int64 ticksPerMeterBeat (int ticksPerBeat, int denominator) { return denominator > 0 ? (juce::int64) ticksPerBeat * 4 / denominator : 0; }
+
+juce::int64 ticksPerBar (int ticksPerBeat, int numerator, int denominator) { return ticksPerMeterBeat (ticksPerBeat, denominator) * numerator; }
+
 juce::Array<BarTableRow> buildBarTable (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes)
 {
     if (changes.isEmpty())
@@ -118,10 +122,10 @@ juce::Array<BarTableRow> buildBarTable (int ticksPerBeat, const juce::Array<time
     {
         const auto& current = changes.getReference (i);
         const auto& next = changes.getReference (i + 1);
-        const auto ticksPerBar = current.denominator != 0 ? (juce::int64) ticksPerBeat * 4 / current.denominator * current.numerator : 0;
+        const auto perBar = ticksPerBar (ticksPerBeat, current.numerator, current.denominator);
 
-        if (ticksPerBar != 0)
-            bars += ((juce::int64) next.time - current.time) / ticksPerBar;
+        if (perBar != 0)
+            bars += ((juce::int64) next.time - current.time) / perBar;
 
         table.add ({ SaturatingInt::fromInt64 (bars),
                      next.numerator,
@@ -135,10 +139,7 @@ juce::Array<BarTableRow> buildBarTable (int ticksPerBeat, const juce::Array<time
 
 namespace
 {
-juce::int64 ticksPerBarOf (int ticksPerBeat, const BarTableRow& row)
-{
-    return row.denominator > 0 ? (juce::int64) ticksPerBeat * 4 / row.denominator * row.numerator : 0;
-}
+juce::int64 ticksPerBarOf (int ticksPerBeat, const BarTableRow& row) { return ticksPerBar (ticksPerBeat, row.numerator, row.denominator); }
 
 // The last row of the table that starts at or before bar `bar`.
 const BarTableRow& rowOfBar (const juce::Array<BarTableRow>& table, juce::int64 bar)
@@ -160,7 +161,7 @@ int endOfBars (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes
     return SaturatingInt::fromInt64 (row.tick + ((juce::int64) bars - row.barIndex) * ticksPerBarOf (ticksPerBeat, row));
 }
 
-int barsReaching (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes, int tick)
+int barsReaching (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes, juce::int64 tick)
 {
     const auto table = buildBarTable (ticksPerBeat, changes);
     const auto* row = &table.getReference (0);
@@ -174,5 +175,5 @@ int barsReaching (int ticksPerBeat, const juce::Array<timeSignatureChange>& chan
     if (perBar <= 0)
         return juce::jmax (1, row->barIndex);
 
-    return juce::jmax (1, SaturatingInt::fromInt64 (row->barIndex + ((juce::int64) tick - row->tick + perBar - 1) / perBar));
+    return juce::jmax (1, SaturatingInt::fromInt64 (row->barIndex + (tick - row->tick + perBar - 1) / perBar));
 }

@@ -39,6 +39,11 @@ double secondsAtTick (const juce::Array<TempoMapEntry>& map, int tick, int ticks
 int tickAtSeconds (const juce::Array<TempoMapEntry>& map, double seconds, int ticksPerBeat);
 } // namespace TempoMap
 
+// The ticks of one beat of a meter with this denominator (a quarter note is ticksPerBeat),
+// and of one bar of it; 0 for a meter of no length.
+juce::int64 ticksPerMeterBeat (int ticksPerBeat, int denominator);
+juce::int64 ticksPerBar (int ticksPerBeat, int numerator, int denominator);
+
 // Where each meter starts, in whole bars and ticks; a change in the middle of a bar
 // belongs to the bar it falls in.
 juce::Array<BarTableRow> buildBarTable (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes);
@@ -48,4 +53,4 @@ juce::Array<BarTableRow> buildBarTable (int ticksPerBeat, const juce::Array<time
 int endOfBars (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes, int bars);
 
 // How many whole bars reach at least to `tick`; at least 1.
-int barsReaching (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes, int tick);
+int barsReaching (int ticksPerBeat, const juce::Array<timeSignatureChange>& changes, juce::int64 tick);

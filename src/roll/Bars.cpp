@@ -1,6 +1,7 @@
 #include "Bars.h"
 
 #include "model/SaturatingInt.h"
+#include "model/TempoMap.h"
 
 #include <cmath>
 #include <limits>
@@ -32,7 +33,7 @@ int Bars::beatTicks (const timeSignatureChange& change) const
     if (change.denominator <= 0 || score.ticksPerBeat <= 0)
         return 0;
 
-    return SaturatingInt::fromInt64 ((juce::int64) score.ticksPerBeat * 4 / change.denominator);
+    return SaturatingInt::fromInt64 (ticksPerMeterBeat (score.ticksPerBeat, change.denominator));
 }
 
 int Bars::barTicks (const timeSignatureChange& change) const

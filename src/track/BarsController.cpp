@@ -93,7 +93,7 @@ void BarsController::commit()
 
     if (rowIndex >= 0 && row.denominator > 0 && row.sixteenthsPerBeat > 0)
     {
-        const auto beatTicks = (juce::int64) score.ticksPerBeat * 4 / row.denominator;
+        const auto beatTicks = ticksPerMeterBeat (score.ticksPerBeat, row.denominator);
         const auto sixteenthTicks = beatTicks / row.sixteenthsPerBeat;
         tick = row.tick + (juce::int64) (sixteenth - 1) * sixteenthTicks + ((juce::int64) beat - 1 + ((juce::int64) bar - row.barIndex - 1) * row.numerator) * beatTicks;
     }
