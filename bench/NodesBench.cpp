@@ -3,7 +3,7 @@
 #include "support/ServerProcess.h"
 
 #include "JobUid.h"
-#include "model/ScoreJson.h"
+#include "score/ScoreJson.h"
 #include "PostgresJobStore.h"
 
 #include <benchmark/benchmark.h>

@@ -51,7 +51,8 @@ struct Roll
     StateController state;
     RollPanel background { score, keyboard, scrollBar, state, grid };
     TimeLinePanel ruler { score, keyboard, scrollBar, state };
-    NotePanel panel { keyboard, scrollBar, lyrics, score, modes, grid };
+    SongDocument document;
+    NotePanel panel { keyboard, scrollBar, lyrics, score, modes, grid, document };
 };
 
 void rollFrame (benchmark::State& benchmarkState)
@@ -134,7 +135,8 @@ struct PlayingRegion
     juce::TextEditor lyrics;
     ModeController modes;
     GridController grid;
-    MidiRegion region { state, keyboard, player, score, converter, zoom, settings, lyrics, modes, grid, tempoEditor };
+    SongDocument document;
+    MidiRegion region { state, keyboard, player, score, converter, zoom, settings, lyrics, modes, grid, tempoEditor, document };
 };
 
 void followPlayback (benchmark::State& benchmarkState)

@@ -1,6 +1,6 @@
 // The score file is written after every edit, on the message thread, so writing and
 // reading a large score must stay well inside one frame.
-#include "model/ScoreJson.h"
+#include "score/ScoreJson.h"
 
 #include <benchmark/benchmark.h>
 

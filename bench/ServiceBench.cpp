@@ -1,4 +1,4 @@
-#include "model/ScoreJson.h"
+#include "score/ScoreJson.h"
 #include "VocalService.h"
 
 #include <benchmark/benchmark.h>

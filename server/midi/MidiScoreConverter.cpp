@@ -2,9 +2,9 @@
 
 #include "LyricText.h"
 #include "MidiFileReader.h"
-#include "model/LyricRules.h"
-#include "model/SaturatingInt.h"
-#include "model/TempoMap.h"
+#include "score/LyricRules.h"
+#include "score/SaturatingInt.h"
+#include "score/TempoMap.h"
 
 #include <algorithm>
 #include <cmath>

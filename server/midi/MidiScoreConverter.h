@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/midiConverterResult.h"
+#include "score/midiConverterResult.h"
 
 #include <cstddef>
 

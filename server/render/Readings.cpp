@@ -1,6 +1,6 @@
 #include "Readings.h"
 
-#include "model/LyricRules.h"
+#include "score/LyricRules.h"
 #include "PinyinTable.h"
 
 #include <algorithm>

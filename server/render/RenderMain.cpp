@@ -2,8 +2,8 @@
 // [--gender X] SCORE.json OUT.wav: sings a
 // score document into a WAV file ("-" for standard output). voxlet-render --readings: the
 // readings the renderer sings, for lyrics lines on standard input.
-#include "model/ScoreConstants.h"
-#include "model/VocalRequestReader.h"
+#include "score/ScoreConstants.h"
+#include "score/VocalRequestReader.h"
 #include "Readings.h"
 #include "ScoreValidator.h"
 #include "VocalRenderer.h"

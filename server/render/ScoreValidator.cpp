@@ -1,6 +1,6 @@
 #include "ScoreValidator.h"
 
-#include "model/TempoMap.h"
+#include "score/TempoMap.h"
 #include "SpeechSynth.h"
 #include "VocalRenderer.h"
 

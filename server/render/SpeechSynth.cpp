@@ -1,7 +1,7 @@
 #include "SpeechSynth.h"
 
 #include "Envelope.h"
-#include "model/ScoreConstants.h"
+#include "score/ScoreConstants.h"
 
 #include <espeak-ng/speak_lib.h>
 

@@ -1,7 +1,7 @@
 #include "VocalRenderer.h"
 
 #include "Initials.h"
-#include "model/TempoMap.h"
+#include "score/TempoMap.h"
 #include "PhraseCache.h"
 #include "PhrasePlan.h"
 #include "PhraseSynth.h"

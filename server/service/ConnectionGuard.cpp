@@ -1,6 +1,6 @@
 #include "ConnectionGuard.h"
 
-#include "model/ScoreJson.h"
+#include "score/ScoreJson.h"
 #include "ServiceErrors.h"
 
 #include <algorithm>

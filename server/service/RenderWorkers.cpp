@@ -1,9 +1,9 @@
 #include "RenderWorkers.h"
 
 #include "LiveProcess.h"
-#include "model/Diagnostics.h"
-#include "model/ScoreConstants.h"
-#include "model/VocalRequestReader.h"
+#include "score/Diagnostics.h"
+#include "score/ScoreConstants.h"
+#include "score/VocalRequestReader.h"
 #include "VocalRenderer.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/apiErrorResult.h"
+#include "score/apiErrorResult.h"
 
 // Every kind of error the service answers with: its status, its own external code and
 // the message shown to the user (Traditional Chinese).

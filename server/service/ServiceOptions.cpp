@@ -1,6 +1,6 @@
 #include "ServiceOptions.h"
 
-#include "model/XdgFolder.h"
+#include "score/XdgFolder.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ProjectVersion.h"
+#include "score/ProjectVersion.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,8 +1,8 @@
 #include "Config.h"
 
 #include "AtomicTextFile.h"
-#include "model/Diagnostics.h"
-#include "model/ScoreJson.h"
+#include "score/Diagnostics.h"
+#include "score/ScoreJson.h"
 #include "service/ServiceUrl.h"
 
 namespace

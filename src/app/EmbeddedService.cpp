@@ -1,6 +1,6 @@
 #include "EmbeddedService.h"
 
-#include "model/Diagnostics.h"
+#include "score/Diagnostics.h"
 #include "service/ServiceUrl.h"
 #include "VocalService.h"
 

@@ -2,7 +2,7 @@
 
 #include "EmbeddedService.h"
 #include "MainView.h"
-#include "model/ProjectVersion.h"
+#include "score/ProjectVersion.h"
 #include "style/DefaultFaceCheck.h"
 #include "style/DefaultTypeface.h"
 

@@ -1,10 +1,10 @@
 #include "MainView.h"
 
 #include "import/MidiExporter.h"
-#include "model/Diagnostics.h"
-#include "model/LyricRules.h"
-#include "model/ProjectVersion.h"
-#include "model/ScoreJson.h"
+#include "score/Diagnostics.h"
+#include "score/LyricRules.h"
+#include "score/ProjectVersion.h"
+#include "score/ScoreJson.h"
 #include "service/ResultFile.h"
 #include "service/ServiceUrl.h"
 #include "style/DefaultTypeface.h"
@@ -64,7 +64,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     timeSignatureEditor.onChange = [this] { songEdits->meterTyped (metadata.timeSignatureChanges); };
     addAndMakeVisible (timeSignatureEditor);
 
-    midiRegion = std::make_unique<MidiRegion> (state, keyboard, wavPlayer, metadata, midiConverter, zoomSlider, config, lyricsEditor, modeController, gridController, tempoEditor);
+    midiRegion = std::make_unique<MidiRegion> (state, keyboard, wavPlayer, metadata, midiConverter, zoomSlider, config, lyricsEditor, modeController, gridController, tempoEditor, document);
     midiRegion->addChangeListener (this);
     connectScorePanels();
 

@@ -5,15 +5,16 @@
 #include "audio/VolumeEditor.h"
 #include "audio/WavPlayer.h"
 #include "Config.h"
+#include "document/SongDocument.h"
 #include "generation/GenerateButton.h"
 #include "generation/WavHandler.h"
 #include "import/MidiConverter.h"
 #include "model/StateController.h"
-#include "model/vocalMetadata.h"
 #include "roll/GridController.h"
 #include "roll/Keyboard.h"
 #include "roll/MidiRegion.h"
 #include "roll/ModeController.h"
+#include "score/vocalMetadata.h"
 #include "SharedProgress.h"
 #include "SongEdits.h"
 #include "style/VoiceListLookAndFeel.h"
@@ -88,6 +89,8 @@ public:
     TimeSignatureEditor timeSignatureEditor;
     MidiConverter midiConverter { config, tempoEditor, timeSignatureEditor };
     std::unique_ptr<WavHandler> wavHandler;
+    // The song the roll shows and edits; it outlives the roll that listens to it.
+    SongDocument document;
     std::unique_ptr<MidiRegion> midiRegion;
     std::unique_ptr<SongEdits> songEdits;
     std::unique_ptr<VersionDialog> versionDialog;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/vocalMetadata.h"
+#include "score/vocalMetadata.h"
 
 // What a song is besides its notes: the score's header and length, the lyrics and the
 // MIDI file it came from. A new song or a dropped file replaces all of it at once.

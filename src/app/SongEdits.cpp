@@ -1,9 +1,9 @@
 #include "SongEdits.h"
 
-#include "model/ScoreConstants.h"
-#include "model/TempoMap.h"
-#include "roll/SettledPairAction.h"
-#include "roll/SwapAction.h"
+#include "document/SettledPairAction.h"
+#include "document/SwapAction.h"
+#include "score/ScoreConstants.h"
+#include "score/TempoMap.h"
 
 SongEdits::SongEdits (vocalMetadata& m, StateController& s, Config& c, MidiRegion& r, juce::TextEditor& l, TempoEditor& t, TimeSignatureEditor& ts)
     : metadata (m)
@@ -58,7 +58,7 @@ std::vector<NoteChange> SongEdits::changesTo (const juce::Array<vocalNote>& note
         changes.push_back ({ note->id, note->toRecord(), std::nullopt });
 
     for (const auto& note : notes)
-        changes.push_back ({ box.newId(), std::nullopt, vocalNote { note.start, note.end, {}, note.pitch } });
+        changes.push_back ({ region.notePanel->edits.document.newId(), std::nullopt, vocalNote { note.start, note.end, {}, note.pitch } });
 
     return changes;
 }

@@ -1,7 +1,7 @@
 #include "WavHandler.h"
 
-#include "model/Diagnostics.h"
-#include "model/ScoreJson.h"
+#include "score/Diagnostics.h"
+#include "score/ScoreJson.h"
 #include "service/ResultFile.h"
 
 WavHandler::WavHandler (Settings& s, WavPlayer& p, std::atomic<double>& sharedProgress)

@@ -1,9 +1,9 @@
 #include "MidiConverter.h"
 
-#include "model/Diagnostics.h"
-#include "model/LyricRules.h"
-#include "model/SaturatingInt.h"
-#include "model/TempoMap.h"
+#include "score/Diagnostics.h"
+#include "score/LyricRules.h"
+#include "score/SaturatingInt.h"
+#include "score/TempoMap.h"
 
 #include <algorithm>
 #include <cmath>

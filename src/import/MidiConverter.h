@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/createVocalRequest.h"
+#include "score/createVocalRequest.h"
 #include "service/MidiConverterApi.h"
 #include "track/TempoEditor.h"
 #include "track/TimeSignatureEditor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midiConverterResult.h"
+#include "score/midiConverterResult.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #include "Bars.h"
 
-#include "model/SaturatingInt.h"
-#include "model/TempoMap.h"
+#include "score/SaturatingInt.h"
+#include "score/TempoMap.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/BarsData.h"
-#include "model/vocalMetadata.h"
+#include "score/BarsData.h"
+#include "score/vocalMetadata.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "Blocker.h"
 
-#include "model/Diagnostics.h"
+#include "score/Diagnostics.h"
 
 Blocker::Blocker()
 {

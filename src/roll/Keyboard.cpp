@@ -1,6 +1,6 @@
 #include "Keyboard.h"
 
-#include "model/Diagnostics.h"
+#include "score/Diagnostics.h"
 
 Keyboard::Keyboard()
     : juce::KeyboardComponentBase (verticalKeyboardFacingRight)

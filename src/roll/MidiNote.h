@@ -2,7 +2,7 @@
 
 #include "BasePanel.h"
 #include "GridController.h"
-#include "model/vocalNote.h"
+#include "score/vocalNote.h"
 #include "NoteBoxUpdater.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,10 +1,10 @@
 #include "MidiRegion.h"
 
 #include "Keyboard.h"
-#include "model/Diagnostics.h"
-#include "model/LyricRules.h"
+#include "score/Diagnostics.h"
+#include "score/LyricRules.h"
 
-MidiRegion::MidiRegion (StateController& st, Keyboard& k, WavPlayer& p, vocalMetadata& s, MidiConverter& c, juce::Slider& z, Settings& se, juce::TextEditor& l, ModeController& mode, GridController& g, TempoEditor& t)
+MidiRegion::MidiRegion (StateController& st, Keyboard& k, WavPlayer& p, vocalMetadata& s, MidiConverter& c, juce::Slider& z, Settings& se, juce::TextEditor& l, ModeController& mode, GridController& g, TempoEditor& t, SongDocument& document)
     : BasePanel (s, k, horizontalBar)
     , state (st)
     , grid (g)
@@ -20,7 +20,7 @@ MidiRegion::MidiRegion (StateController& st, Keyboard& k, WavPlayer& p, vocalMet
     g.addChangeListener (rollPanel.get());
     addAndMakeVisible (*rollPanel);
 
-    notePanel = std::make_unique<NotePanel> (k, horizontalBar, l, s, mode, g);
+    notePanel = std::make_unique<NotePanel> (k, horizontalBar, l, s, mode, g, document);
     notePanel->onNotesChanged = [this] {
         if (onNotesChanged)
             onNotesChanged();

@@ -1,6 +1,6 @@
 #include "NoteBox.h"
 
-#include "model/LyricRules.h"
+#include "score/LyricRules.h"
 
 #include <algorithm>
 

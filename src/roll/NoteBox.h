@@ -1,8 +1,8 @@
 #pragma once
 
 #include "MidiNote.h"
-#include "model/vocalNote.h"
 #include "NoteBoxUpdater.h"
+#include "score/vocalNote.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
@@ -27,16 +27,10 @@ public:
     // Every note as it stands, for saving.
     juce::Array<vocalNote> allNotes() const;
 
-    // A fresh id for a new note; ids are never reused, so the edit history can name notes.
-    int newId() { return nextId++; }
-
     // Where gestures' edits go to become undo steps; without it they only update.
     std::function<void (std::vector<NoteChange>)> onEdited;
 
     std::vector<std::shared_ptr<MidiNote>> notes;
     juce::TextEditor& lyrics;
     bool busy = false;
-
-private:
-    int nextId = 1;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NoteChange.h"
+#include "document/NoteChange.h"
 
 #include <vector>
 

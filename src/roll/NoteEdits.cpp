@@ -1,9 +1,9 @@
 #include "NoteEdits.h"
 
+#include "document/SongDocument.h"
 #include "Keyboard.h"
-#include "model/Diagnostics.h"
 #include "NotePanel.h"
-#include "NotesAction.h"
+#include "score/Diagnostics.h"
 
 namespace
 {
@@ -19,27 +19,19 @@ int earliestStartOf (const Notes& notes)
 }
 } // namespace
 
-NoteEdits::NoteEdits (NotePanel& notePanel)
-    : panel (notePanel)
+NoteEdits::NoteEdits (NotePanel& notePanel, SongDocument& songDocument)
+    : document (songDocument)
+    , panel (notePanel)
 {
 }
 
-void NoteEdits::beginStep() { history.beginNewTransaction(); }
+void NoteEdits::beginStep() { document.beginStep(); }
 
-void NoteEdits::perform (std::unique_ptr<juce::UndoableAction> action) { history.perform (action.release()); }
+void NoteEdits::perform (std::unique_ptr<juce::UndoableAction> action) { document.perform (std::move (action)); }
 
-void NoteEdits::record (std::vector<NoteChange> changes)
-{
-    if (changes.empty())
-        return;
+void NoteEdits::record (std::vector<NoteChange> changes) { document.edit (std::move (changes)); }
 
-    perform (actionFor (std::move (changes)));
-}
-
-std::unique_ptr<juce::UndoableAction> NoteEdits::actionFor (std::vector<NoteChange> changes)
-{
-    return std::make_unique<NotesAction> ([&p = panel] (const std::vector<NoteChange>& c, bool forward) { p.applyChanges (c, forward); }, std::move (changes));
-}
+std::unique_ptr<juce::UndoableAction> NoteEdits::actionFor (std::vector<NoteChange> changes) { return document.actionFor (std::move (changes)); }
 
 void NoteEdits::recordStep (std::vector<NoteChange> changes)
 {
@@ -47,11 +39,11 @@ void NoteEdits::recordStep (std::vector<NoteChange> changes)
     record (std::move (changes));
 }
 
-bool NoteEdits::undo() { return history.undo(); }
+bool NoteEdits::undo() { return document.undo(); }
 
-bool NoteEdits::redo() { return history.redo(); }
+bool NoteEdits::redo() { return document.redo(); }
 
-void NoteEdits::forget() { history.clearUndoHistory(); }
+void NoteEdits::forget() { document.forgetHistory(); }
 
 bool NoteEdits::keyPressed (const juce::KeyPress& key)
 {
@@ -185,7 +177,7 @@ void NoteEdits::addAsSelection (const std::vector<vocalNote>& notes)
 
     for (const auto& note : notes)
     {
-        ids.push_back (panel.noteBox.newId());
+        ids.push_back (document.newId());
         changes.push_back ({ ids.back(), std::nullopt, note });
     }
 

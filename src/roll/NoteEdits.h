@@ -1,22 +1,20 @@
 #pragma once
 
-#include "NoteChange.h"
+#include "document/NoteChange.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 #include <vector>
 
 class NotePanel;
+class SongDocument;
 
-// Every edit of the score goes through here as a small undoable step: gestures, keys and
-// the owner's score-wide changes alike. Also the note clipboard.
+// The roll's editing keys and note clipboard; gestures, keys and the owner's score-wide
+// changes become steps of the document's history through here.
 class NoteEdits
 {
 public:
-    // Undo goes back at least this many steps, however large they are.
-    static constexpr int stepsKept = 200;
-
-    explicit NoteEdits (NotePanel& panel);
+    NoteEdits (NotePanel& panel, SongDocument& document);
 
     // Starts a new undo step: what is performed until the next one is undone at once.
     void beginStep();
@@ -58,7 +56,7 @@ public:
     // the limits a drag has.
     void nudge (int steps, int semitones);
 
-    juce::UndoManager history { 100000, stepsKept };
+    SongDocument& document;
 
 private:
     // Adds notes as one step and selects exactly them.

@@ -1,18 +1,20 @@
 #include "NotePanel.h"
 
 #include "Keyboard.h"
-#include "model/Diagnostics.h"
+#include "score/Diagnostics.h"
 
 #include <unordered_map>
 #include <unordered_set>
 
-NotePanel::NotePanel (Keyboard& k, juce::ScrollBar& bar, juce::TextEditor& lyrics, vocalMetadata& s, ModeController& m, GridController& g)
+NotePanel::NotePanel (Keyboard& k, juce::ScrollBar& bar, juce::TextEditor& lyrics, vocalMetadata& s, ModeController& m, GridController& g, SongDocument& document)
     : BasePanel (s, k, bar)
     , noteBox (lyrics)
+    , edits (*this, document)
     , mode (m)
     , grid (g)
     , factory (noteBox, g, k, bar, s)
 {
+    document.addListener (*this);
     noteBox.addChangeListener (this);
     noteBox.onEdited = [this] (std::vector<NoteChange> changes) {
         edits.recordStep (std::move (changes));
@@ -40,6 +42,7 @@ NotePanel::~NotePanel()
 {
     removeKeyListener (this);
     noteBox.removeChangeListener (this);
+    edits.document.removeListener (*this);
 
     // The notes are children; they go before the panel does.
     removeAllChildren();
@@ -142,7 +145,7 @@ void NotePanel::mouseUp (const juce::MouseEvent& e)
 
         const auto pitch = YtoPitch (keyboard, e.position.y);
         const auto cell = gridCell (tickAtX (e.position.x), grid.division());
-        edits.record ({ NoteChange { noteBox.newId(), std::nullopt, vocalNote { cell.start, cell.end, {}, pitch } } });
+        edits.record ({ NoteChange { edits.document.newId(), std::nullopt, vocalNote { cell.start, cell.end, {}, pitch } } });
         Diagnostics::write ("create note => pitch:" + juce::String (pitch) + ", startTick:" + juce::String (cell.start) + ", endTick:" + juce::String (cell.end));
     }
     else if ((int) e.position.getDistanceFrom (e.mouseDownPosition) == 0 && onClickAt)
@@ -201,8 +204,7 @@ void NotePanel::updateLayout()
 
 void NotePanel::setNotes (const juce::Array<vocalNote>& records)
 {
-    // The steps name notes that go now.
-    edits.forget();
+    const auto ids = edits.document.replaceNotes (records);
 
     for (auto& note : noteBox.notes)
     {
@@ -212,8 +214,8 @@ void NotePanel::setNotes (const juce::Array<vocalNote>& records)
 
     noteBox.notes.clear();
 
-    for (const auto& record : records)
-        createNote (record.start, record.end, record.pitch, record.word);
+    for (int i = 0; i < records.size(); ++i)
+        createNote (records[i].start, records[i].end, records[i].pitch, records[i].word, ids[(size_t) i]);
 
     noteBox.update();
 }
@@ -221,7 +223,7 @@ void NotePanel::setNotes (const juce::Array<vocalNote>& records)
 void NotePanel::createNote (int start, int end, int pitch, const juce::String& word, int id)
 {
     auto note = pool->acquire();
-    note->id = id != 0 ? id : noteBox.newId();
+    note->id = id != 0 ? id : edits.document.place ({ start, end, {}, pitch });
     note->start = start;
     note->end = end;
     // A saved score may hold pitches the keyboard has no row for.

@@ -2,6 +2,7 @@
 
 #include "BasePanel.h"
 #include "Blocker.h"
+#include "document/SongDocument.h"
 #include "GridController.h"
 #include "MidiNoteFactory.h"
 #include "ModeController.h"
@@ -17,6 +18,7 @@
 // (delete, select all, clipboard, nudges, undo and redo) act on the notes here. Every edit
 // is an undo step; every change of the notes is reported upward.
 class NotePanel : public BasePanel
+    , public SongDocument::Listener
     , public juce::ChangeListener
     , public juce::KeyListener
 {
@@ -25,7 +27,7 @@ public:
     static constexpr int noteCapacity = 1000;
     static constexpr int growthStep = 10;
 
-    NotePanel (Keyboard& keyboard, juce::ScrollBar& scrollBar, juce::TextEditor& lyrics, vocalMetadata& score, ModeController& mode, GridController& grid);
+    NotePanel (Keyboard& keyboard, juce::ScrollBar& scrollBar, juce::TextEditor& lyrics, vocalMetadata& score, ModeController& mode, GridController& grid, SongDocument& document);
     ~NotePanel() override;
 
     std::function<void()> onNotesChanged;
@@ -50,12 +52,15 @@ public:
     // Replaces every note; the words come from the lyrics again.
     void setNotes (const juce::Array<vocalNote>& records);
 
-    // A note from the pool, shown; `id` 0 gives it a new one.
+    // A note from the pool, shown; `id` 0 places a new note in the document outside its
+    // history.
     void createNote (int start, int end, int pitch, const juce::String& word, int id = 0);
 
     // Puts the named notes as the changes say (their after side when `forward`): made,
     // moved or removed. The words follow and the change is reported.
     void applyChanges (const std::vector<NoteChange>& changes, bool forward);
+
+    void notesChanged (const std::vector<NoteChange>& changes, bool forward) override { applyChanges (changes, forward); }
 
     std::vector<std::shared_ptr<MidiNote>> selectedNotes() const;
 
@@ -78,7 +83,7 @@ public:
     Blocker blocker;
     NoteBox noteBox;
     std::unique_ptr<SelectedArea> selectedArea;
-    NoteEdits edits { *this };
+    NoteEdits edits;
 
     const NotePool& getPool() const { return *pool; }
 

@@ -1,7 +1,7 @@
 #include "SelectedArea.h"
 
 #include "Keyboard.h"
-#include "model/Diagnostics.h"
+#include "score/Diagnostics.h"
 
 SelectedArea::SelectedArea (vocalMetadata& s, Keyboard& k, juce::ScrollBar& bar, GridController& g)
     : BasePanel (s, k, bar)

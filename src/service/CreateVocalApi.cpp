@@ -1,7 +1,7 @@
 #include "CreateVocalApi.h"
 
-#include "model/Diagnostics.h"
-#include "model/ScoreJson.h"
+#include "score/Diagnostics.h"
+#include "score/ScoreJson.h"
 #include "RequestFrame.h"
 
 CreateVocalApi::CreateVocalApi (Settings& s)

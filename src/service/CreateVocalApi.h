@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/createVocalRequest.h"
+#include "score/createVocalRequest.h"
 #include "model/Settings.h"
-#include "model/vocalResult.h"
+#include "score/vocalResult.h"
 #include "RequestAbort.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #include "DeleteVocalApi.h"
 
-#include "model/Diagnostics.h"
+#include "score/Diagnostics.h"
 #include "RequestFrame.h"
 
 DeleteVocalApi::DeleteVocalApi (Settings& s)

@@ -1,7 +1,7 @@
 #include "GetVocalApi.h"
 
-#include "model/Diagnostics.h"
-#include "model/ScoreJson.h"
+#include "score/Diagnostics.h"
+#include "score/ScoreJson.h"
 #include "RequestFrame.h"
 
 GetVocalApi::GetVocalApi (Settings& s)

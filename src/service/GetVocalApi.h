@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Settings.h"
-#include "model/vocalResult.h"
+#include "score/vocalResult.h"
 #include "RequestAbort.h"
 
 #include <juce_core/juce_core.h>

@@ -1,7 +1,7 @@
 #include "MidiConverterApi.h"
 
-#include "model/Diagnostics.h"
-#include "model/ScoreJson.h"
+#include "score/Diagnostics.h"
+#include "score/ScoreJson.h"
 #include "RequestFrame.h"
 
 MidiConverterApi::MidiConverterApi (Settings& s)

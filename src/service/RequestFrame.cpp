@@ -1,6 +1,6 @@
 #include "RequestFrame.h"
 
-#include "model/Diagnostics.h"
+#include "score/Diagnostics.h"
 
 #include <httplib.h>
 

@@ -1,7 +1,7 @@
 #include "VersionApi.h"
 
-#include "model/Diagnostics.h"
-#include "model/ScoreJson.h"
+#include "score/Diagnostics.h"
+#include "score/ScoreJson.h"
 #include "RequestFrame.h"
 
 VersionApi::VersionApi (Settings& s, const juce::String& programVersion)

@@ -1,6 +1,6 @@
 #include "FaceMemo.h"
 
-#include "model/XdgFolder.h"
+#include "score/XdgFolder.h"
 
 juce::File FaceMemo::defaultLocation()
 {

@@ -1,6 +1,6 @@
 #include "VoiceListLookAndFeel.h"
 
-#include "model/ScoreConstants.h"
+#include "score/ScoreConstants.h"
 #include "StyleResources.h"
 
 juce::String VoiceListLookAndFeel::modelOf (int itemId) { return itemId == femaleId ? kFemaleVoiceModel : kDefaultVoiceModel; }

@@ -1,8 +1,8 @@
 #include "BarsController.h"
 
-#include "model/Diagnostics.h"
-#include "model/SaturatingInt.h"
-#include "model/TempoMap.h"
+#include "score/Diagnostics.h"
+#include "score/SaturatingInt.h"
+#include "score/TempoMap.h"
 
 namespace
 {

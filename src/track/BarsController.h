@@ -1,8 +1,8 @@
 #pragma once
 
 #include "InputLabel.h"
-#include "model/BarTableRow.h"
-#include "model/vocalMetadata.h"
+#include "score/BarTableRow.h"
+#include "score/vocalMetadata.h"
 #include "TimeSignatureEditor.h"
 
 // The position read-out, bar:beat:sixteenth; an entry is checked against the score's

@@ -1,6 +1,6 @@
 #include "InputLabel.h"
 
-#include "model/SaturatingInt.h"
+#include "score/SaturatingInt.h"
 
 #include <limits>
 

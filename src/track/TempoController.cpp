@@ -1,6 +1,6 @@
 #include "TempoController.h"
 
-#include "model/Diagnostics.h"
+#include "score/Diagnostics.h"
 
 TempoController::TempoController (TempoEditor& t)
     : InputLabel ("120")

@@ -1,6 +1,6 @@
 #include "TimeSignatureController.h"
 
-#include "model/Diagnostics.h"
+#include "score/Diagnostics.h"
 
 TimeSignatureController::TimeSignatureController (TimeSignatureEditor& t)
     : InputLabel (juce::String (4) + "/" + juce::String (4))

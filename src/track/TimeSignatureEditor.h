@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TempoMap.h"
+#include "score/TempoMap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BarsController.h"
-#include "model/BarsData.h"
+#include "score/BarsData.h"
 #include "TempoController.h"
 #include "TimeSignatureController.h"
 

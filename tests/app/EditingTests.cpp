@@ -1,4 +1,4 @@
-#include "model/ScoreJson.h"
+#include "score/ScoreJson.h"
 #include "support/MainViewFixture.h"
 #include "support/MouseEvents.h"
 #include "support/ScoreComparisons.h"
@@ -99,6 +99,19 @@ struct EditingTest : public MainViewFixture
         return result;
     }
 
+    // The notes as the song document holds them, and as the roll shows them, both sorted.
+    std::pair<std::vector<Placed>, std::vector<Placed>> documentAndRoll()
+    {
+        const auto order = [] (std::vector<Placed> notes) {
+            std::sort (notes.begin(), notes.end(), [] (const Placed& a, const Placed& b) { return std::tie (a.start, a.pitch, a.end) < std::tie (b.start, b.pitch, b.end); });
+            return notes;
+        };
+        std::vector<Placed> held;
+        for (const auto& note : view->document.notesInOrder())
+            held.push_back ({ note.start, note.end, note.pitch });
+        return { order (held), order (placed()) };
+    }
+
     // The notes as midi.json holds them.
     std::vector<Placed> stored()
     {
@@ -172,6 +185,7 @@ TEST_F (EditingTest, EachShortcutChangesTheScoreAndUndoesInItsSteps)
         };
         EXPECT_EQ (sorted (placed()), sorted (c.after));
         EXPECT_EQ (stored(), placed());
+        EXPECT_EQ (documentAndRoll().first, documentAndRoll().second);
 
         // The words follow the notes in time order.
         for (size_t i = 0; i < panel().noteBox.notes.size(); ++i)
@@ -185,6 +199,7 @@ TEST_F (EditingTest, EachShortcutChangesTheScoreAndUndoesInItsSteps)
         for (int i = 0; i < c.steps; ++i)
             press (K ('z', ctrl | shift, 0));
         EXPECT_EQ (sorted (placed()), sorted (c.after));
+        EXPECT_EQ (documentAndRoll().first, documentAndRoll().second);
     }
 }
 
@@ -207,6 +222,8 @@ TEST_F (EditingTest, UndoGoesAllTheWayBackAndRedoAllTheWayForward)
         focusOnTheRoll();
         states.push_back (snapshot());
         ASSERT_NE (states.back(), states[states.size() - 2]) << "the change changed nothing";
+        const auto [held, onRoll] = documentAndRoll();
+        EXPECT_EQ (held, onRoll) << "after step " << states.size() - 1;
     };
 
     // A note drawn, a note dragged a beat later and a row up, one stretched.
@@ -260,6 +277,8 @@ TEST_F (EditingTest, UndoGoesAllTheWayBackAndRedoAllTheWayForward)
     {
         press (K ('z', ctrl, 0));
         EXPECT_EQ (snapshot(), states[i - 1]) << "undo to state " << i - 1;
+        const auto [held, onRoll] = documentAndRoll();
+        EXPECT_EQ (held, onRoll) << "undo to state " << i - 1;
     }
 
     // Nothing more to undo: the score stays.
@@ -270,6 +289,8 @@ TEST_F (EditingTest, UndoGoesAllTheWayBackAndRedoAllTheWayForward)
     {
         press (K ('y', ctrl, 0));
         EXPECT_EQ (snapshot(), states[i]) << "redo to state " << i;
+        const auto [held, onRoll] = documentAndRoll();
+        EXPECT_EQ (held, onRoll) << "redo to state " << i;
     }
 
     // The file on disk follows too.

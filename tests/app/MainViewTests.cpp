@@ -1,6 +1,6 @@
 #include "app/MainView.h"
-#include "model/LyricRules.h"
-#include "model/ScoreJson.h"
+#include "score/LyricRules.h"
+#include "score/ScoreJson.h"
 #include "service/ServiceUrl.h"
 #include "support/Capture.h"
 #include "support/FakeService.h"

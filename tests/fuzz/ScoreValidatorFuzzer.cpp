@@ -1,5 +1,5 @@
 // libFuzzer target: any text through the request reader and the score checks.
-#include "model/VocalRequestReader.h"
+#include "score/VocalRequestReader.h"
 #include "ScoreValidator.h"
 
 #include <cstdint>

@@ -65,7 +65,8 @@ struct MidiRegionTest : public testing::Test
     juce::TextEditor lyrics;
     ModeController modes;
     GridController grid;
-    MidiRegion region { state, keyboard, player, score, converter, zoom, settings, lyrics, modes, grid, tempoEditor };
+    SongDocument document;
+    MidiRegion region { state, keyboard, player, score, converter, zoom, settings, lyrics, modes, grid, tempoEditor, document };
     juce::StringArray errors;
 };
 } // namespace
@@ -335,7 +336,8 @@ TEST_F (MidiRegionTest, TheSavedScoreIsRestored)
 
     // Nothing saved: nothing restored.
     Settings empty;
-    MidiRegion other (state, keyboard, player, score, converter, zoom, empty, lyrics, modes, grid, tempoEditor);
+    SongDocument otherDocument;
+    MidiRegion other (state, keyboard, player, score, converter, zoom, empty, lyrics, modes, grid, tempoEditor, otherDocument);
     handedOver = 0;
     other.restoreFromSettings();
     EXPECT_EQ (handedOver, 0);

@@ -1,4 +1,4 @@
-#include "model/ScoreJson.h"
+#include "score/ScoreJson.h"
 #include "service/CreateVocalApi.h"
 #include "service/GetVocalApi.h"
 #include "support/FakeService.h"

@@ -54,5 +54,6 @@ struct RollFixture : public testing::Test
     juce::TextEditor lyrics;
     ModeController modes;
     GridController grid;
-    NotePanel panel { keyboard, scrollBar, lyrics, score, modes, grid };
+    SongDocument document;
+    NotePanel panel { keyboard, scrollBar, lyrics, score, modes, grid, document };
 };

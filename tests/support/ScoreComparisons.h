@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/BarTableRow.h"
-#include "model/createVocalRequest.h"
-#include "model/midiConverterResult.h"
+#include "score/BarTableRow.h"
+#include "score/createVocalRequest.h"
+#include "score/midiConverterResult.h"
 
 #include <ostream>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "model/TempoMap.h"
+#include "score/TempoMap.h"
 #include "support/Capture.h"
 #include "support/MouseEvents.h"
 #include "support/ScoreComparisons.h"

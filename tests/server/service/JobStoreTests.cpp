@@ -2,7 +2,7 @@
 #include "support/TemporaryFolder.h"
 
 #include "JobUid.h"
-#include "model/ScoreConstants.h"
+#include "score/ScoreConstants.h"
 #include "PostgresJobStore.h"
 #include "SqliteJobStore.h"
 

@@ -4,7 +4,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/Utf8.h"
 
-#include "model/ScoreJson.h"
+#include "score/ScoreJson.h"
 
 #include <httplib.h>
 

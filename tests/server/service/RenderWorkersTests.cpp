@@ -2,8 +2,8 @@
 #include "support/TemporaryFolder.h"
 #include "support/Utf8.h"
 
-#include "model/ScoreConstants.h"
-#include "model/ScoreJson.h"
+#include "score/ScoreConstants.h"
+#include "score/ScoreJson.h"
 #include "RenderWorkers.h"
 #include "SqliteJobStore.h"
 

@@ -3,7 +3,7 @@
 #include "support/ServiceFixture.h"
 #include "support/Utf8.h"
 
-#include "model/ScoreJson.h"
+#include "score/ScoreJson.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,5 +1,5 @@
-#include "model/ScoreJson.h"
-#include "model/VocalRequestReader.h"
+#include "score/ScoreJson.h"
+#include "score/VocalRequestReader.h"
 #include "support/ScoreComparisons.h"
 #include "support/Utf8.h"
 

@@ -1,4 +1,4 @@
-#include "model/TempoMap.h"
+#include "score/TempoMap.h"
 #include "support/ScoreComparisons.h"
 
 #include <gtest/gtest.h>

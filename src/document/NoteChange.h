@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/vocalNote.h"
+#include "score/vocalNote.h"
 
 #include <optional>
 

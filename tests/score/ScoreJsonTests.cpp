@@ -1,4 +1,4 @@
-#include "model/ScoreJson.h"
+#include "score/ScoreJson.h"
 #include "support/ScoreComparisons.h"
 #include "support/Utf8.h"
 

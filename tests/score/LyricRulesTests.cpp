@@ -1,4 +1,4 @@
-#include "model/LyricRules.h"
+#include "score/LyricRules.h"
 #include "support/Utf8.h"
 
 #include <gtest/gtest.h>

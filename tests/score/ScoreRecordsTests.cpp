@@ -1,8 +1,8 @@
-#include "model/apiErrorResult.h"
-#include "model/BarsData.h"
-#include "model/createVocalRequest.h"
-#include "model/midiConverterResult.h"
-#include "model/vocalResult.h"
+#include "score/apiErrorResult.h"
+#include "score/BarsData.h"
+#include "score/createVocalRequest.h"
+#include "score/midiConverterResult.h"
+#include "score/vocalResult.h"
 #include "support/ScoreComparisons.h"
 #include "support/Utf8.h"
 

@@ -1,4 +1,4 @@
-#include "model/Diagnostics.h"
+#include "score/Diagnostics.h"
 
 #include <gtest/gtest.h>
 #include <thread>

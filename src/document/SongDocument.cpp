@@ -1,0 +1,71 @@
+#include "SongDocument.h"
+
+#include "NotesAction.h"
+
+#include <algorithm>
+
+juce::Array<vocalNote> SongDocument::notesInOrder() const
+{
+    std::vector<std::pair<int, const vocalNote*>> order;
+    order.reserve (records.size());
+
+    for (const auto& [id, note] : records)
+        order.push_back ({ id, &note });
+
+    std::stable_sort (order.begin(), order.end(), [] (const auto& a, const auto& b) {
+        return a.second->start != b.second->start ? a.second->start < b.second->start : a.second->pitch < b.second->pitch;
+    });
+
+    juce::Array<vocalNote> notes;
+    notes.ensureStorageAllocated ((int) order.size());
+
+    for (const auto& entry : order)
+        notes.add (*entry.second);
+
+    return notes;
+}
+
+std::vector<int> SongDocument::replaceNotes (const juce::Array<vocalNote>& notes)
+{
+    forgetHistory();
+    records.clear();
+    std::vector<int> ids;
+    ids.reserve ((size_t) notes.size());
+
+    for (const auto& note : notes)
+        ids.push_back (place (note));
+
+    return ids;
+}
+
+int SongDocument::place (const vocalNote& note)
+{
+    const auto id = newId();
+    records[id] = vocalNote { note.start, note.end, {}, juce::jlimit (0, 127, note.pitch) };
+    return id;
+}
+
+void SongDocument::edit (std::vector<NoteChange> changes)
+{
+    if (! changes.empty())
+        perform (actionFor (std::move (changes)));
+}
+
+std::unique_ptr<juce::UndoableAction> SongDocument::actionFor (std::vector<NoteChange> changes)
+{
+    return std::make_unique<NotesAction> ([this] (const std::vector<NoteChange>& c, bool forward) { apply (c, forward); }, std::move (changes));
+}
+
+void SongDocument::apply (const std::vector<NoteChange>& changes, bool forward)
+{
+    for (const auto& change : changes)
+    {
+        if (const auto& target = forward ? change.after : change.before; target.has_value())
+            records[change.id] = vocalNote { target->start, target->end, {}, juce::jlimit (0, 127, target->pitch) };
+        else
+            records.erase (change.id);
+    }
+
+    for (auto* listener : listeners)
+        listener->notesChanged (changes, forward);
+}

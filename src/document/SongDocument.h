@@ -1,0 +1,77 @@
+#pragma once
+
+#include "NoteChange.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+// The song's notes as records keyed by a stable id, and the one undo history every edit
+// of the song goes through. Views hold ids and follow what listeners are told.
+class SongDocument
+{
+public:
+    // Undo goes back at least this many steps, however large they are.
+    static constexpr int stepsKept = 200;
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+
+        // The notes named in `changes` now stand as their after side (`forward`) or their
+        // before side.
+        virtual void notesChanged (const std::vector<NoteChange>& changes, bool forward) = 0;
+    };
+
+    void addListener (Listener& listener) { listeners.push_back (&listener); }
+    void removeListener (Listener& listener) { listeners.erase (std::remove (listeners.begin(), listeners.end(), &listener), listeners.end()); }
+
+    // A fresh id for a new note; ids are never reused, so the history can name notes.
+    int newId() { return nextId++; }
+
+    // The records by id; words are not kept, notes take theirs from the lyrics.
+    const std::map<int, vocalNote>& notes() const { return records; }
+
+    // Every note in start order (then pitch, then id).
+    juce::Array<vocalNote> notesInOrder() const;
+
+    // Puts these notes in place of all, outside the history, which is forgotten: its steps
+    // name notes that are gone. The ids given, in the order of `notes`.
+    std::vector<int> replaceNotes (const juce::Array<vocalNote>& notes);
+
+    // Adds a note outside the history (a score being shown, not edited); its id.
+    int place (const vocalNote& note);
+
+    // Starts a new undo step: what is performed until the next one is undone at once.
+    void beginStep() { history.beginNewTransaction(); }
+
+    // Performs an edit as part of the step under way.
+    void perform (std::unique_ptr<juce::UndoableAction> action) { history.perform (action.release()); }
+
+    // The notes change as `changes` say (their after side), as part of the step under way.
+    void edit (std::vector<NoteChange> changes);
+
+    // The action edit() performs, for an owner to combine with its own.
+    std::unique_ptr<juce::UndoableAction> actionFor (std::vector<NoteChange> changes);
+
+    bool undo() { return history.undo(); }
+    bool redo() { return history.redo(); }
+    bool canUndo() const { return history.canUndo(); }
+    bool canRedo() const { return history.canRedo(); }
+
+    // Forgets every step.
+    void forgetHistory() { history.clearUndoHistory(); }
+
+private:
+    void apply (const std::vector<NoteChange>& changes, bool forward);
+
+    std::map<int, vocalNote> records;
+    int nextId = 1;
+    juce::UndoManager history { 100000, stepsKept };
+    // A plain list: the framework's ListenerList trips GCC 12's dangling-pointer check.
+    // Listeners are views that come and go with the window, never during a call.
+    std::vector<Listener*> listeners;
+};

@@ -1,0 +1,142 @@
+#include "document/SettledPairAction.h"
+#include "document/SongDocument.h"
+#include "document/SwapAction.h"
+
+#include "support/ScoreComparisons.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Heard : public SongDocument::Listener
+{
+    void notesChanged (const std::vector<NoteChange>& changes, bool forward) override
+    {
+        for (const auto& change : changes)
+            told.push_back ({ change.id, forward });
+    }
+
+    std::vector<std::pair<int, bool>> told;
+};
+
+std::vector<std::tuple<int, int, int>> shapeOf (const SongDocument& document)
+{
+    std::vector<std::tuple<int, int, int>> shape;
+
+    for (const auto& note : document.notesInOrder())
+        shape.push_back ({ note.start, note.end, note.pitch });
+
+    return shape;
+}
+
+using Shape = std::vector<std::tuple<int, int, int>>;
+
+struct SongDocumentTest : public testing::Test
+{
+    SongDocumentTest()
+    {
+        ids = document.replaceNotes (listOf<vocalNote> ({ { 960, 1440, {}, 64 }, { 0, 480, {}, 60 }, { 480, 960, {}, 62 } }));
+        document.addListener (heard);
+    }
+
+    ~SongDocumentTest() override { document.removeListener (heard); }
+
+    void step (std::vector<NoteChange> changes)
+    {
+        document.beginStep();
+        document.edit (std::move (changes));
+    }
+
+    SongDocument document;
+    Heard heard;
+    std::vector<int> ids;
+};
+} // namespace
+
+TEST_F (SongDocumentTest, NotesComeInStartOrderWithoutWordsAndWithPitchesOfTheKeyboard)
+{
+    EXPECT_EQ (shapeOf (document), Shape ({ { 0, 480, 60 }, { 480, 960, 62 }, { 960, 1440, 64 } }));
+
+    document.replaceNotes (listOf<vocalNote> ({ { 0, 480, "啊", 300 }, { 0, 480, {}, -5 } }));
+    const auto notes = document.notesInOrder();
+    ASSERT_EQ (notes.size(), 2);
+    EXPECT_EQ (notes[0].pitch, 0);
+    EXPECT_EQ (notes[1].pitch, 127);
+    EXPECT_TRUE (notes[1].word.isEmpty());
+}
+
+TEST_F (SongDocumentTest, EachStepIsUndoneAndRedoneWholeAndTheListenerHearsWhichWay)
+{
+    const auto before = shapeOf (document);
+
+    // A move of two notes as one step, then a new note, then a removal.
+    step ({ { ids[1], vocalNote { 0, 480, {}, 60 }, vocalNote { 240, 720, {}, 61 } }, { ids[2], vocalNote { 480, 960, {}, 62 }, vocalNote { 720, 1200, {}, 63 } } });
+    const auto moved = shapeOf (document);
+    const auto made = document.newId();
+    step ({ { made, std::nullopt, vocalNote { 1920, 2400, {}, 67 } } });
+    const auto added = shapeOf (document);
+    step ({ { ids[0], vocalNote { 960, 1440, {}, 64 }, std::nullopt } });
+    const auto removed = shapeOf (document);
+
+    EXPECT_EQ (moved, Shape ({ { 240, 720, 61 }, { 720, 1200, 63 }, { 960, 1440, 64 } }));
+    EXPECT_EQ (removed, Shape ({ { 240, 720, 61 }, { 720, 1200, 63 }, { 1920, 2400, 67 } }));
+
+    heard.told.clear();
+    const Shape backwards[] = { added, moved, before };
+
+    for (const auto& expected : backwards)
+    {
+        ASSERT_TRUE (document.undo());
+        EXPECT_EQ (shapeOf (document), expected);
+    }
+
+    EXPECT_FALSE (document.canUndo());
+    EXPECT_EQ (heard.told.front(), std::make_pair (ids[0], false));
+    EXPECT_EQ (heard.told.size(), 4u);
+
+    const Shape forwards[] = { moved, added, removed };
+
+    for (const auto& expected : forwards)
+    {
+        ASSERT_TRUE (document.redo());
+        EXPECT_EQ (shapeOf (document), expected);
+    }
+
+    EXPECT_FALSE (document.canRedo());
+    EXPECT_EQ (heard.told.back(), std::make_pair (ids[0], true));
+}
+
+TEST_F (SongDocumentTest, ANewEditDropsWhatCouldBeRedoneAndReplacingTheNotesForgetsTheHistory)
+{
+    step ({ { ids[1], vocalNote { 0, 480, {}, 60 }, vocalNote { 0, 480, {}, 72 } } });
+    ASSERT_TRUE (document.undo());
+    step ({ { ids[1], vocalNote { 0, 480, {}, 60 }, vocalNote { 0, 480, {}, 48 } } });
+    EXPECT_FALSE (document.canRedo());
+    EXPECT_EQ (std::get<2> (shapeOf (document)[0]), 48);
+
+    const auto fresh = document.replaceNotes (listOf<vocalNote> ({ { 0, 960, {}, 55 } }));
+    EXPECT_FALSE (document.canUndo());
+    EXPECT_FALSE (document.undo());
+    EXPECT_EQ (shapeOf (document), Shape ({ { 0, 960, 55 } }));
+
+    // Ids are never given twice, so an old step could never name a new note.
+    for (const auto id : ids)
+        EXPECT_NE (fresh[0], id);
+}
+
+TEST_F (SongDocumentTest, AnOwnersActionPairedWithNotesIsAppliedAfterThemBothWays)
+{
+    // What the owner's action sees of the notes when it is applied.
+    std::vector<int> countsSeen;
+    int header = 16;
+    document.beginStep();
+    document.perform (std::make_unique<SettledPairAction> (document.actionFor ({ { ids[0], vocalNote { 960, 1440, {}, 64 }, std::nullopt } }),
+                                                           std::make_unique<SwapAction<int>> (16, 21, [&] (const int& value) {
+                                                               header = value;
+                                                               countsSeen.push_back ((int) document.notes().size());
+                                                           })));
+    EXPECT_EQ (header, 21);
+    ASSERT_TRUE (document.undo());
+    EXPECT_EQ (header, 16);
+    EXPECT_EQ (countsSeen, std::vector<int> ({ 2, 3 }));
+}
