@@ -315,6 +315,12 @@ bool jsonToMidiConverterResult (const juce::String& text, midiConverterResult& r
         return false;
     }
 
+    readScore (root, result);
+    return true;
+}
+
+void readScore (const juce::var& root, midiConverterResult& result)
+{
     const auto metadata = root.getProperty ("metadata", {});
 
     if (metadata.getDynamicObject() != nullptr)
@@ -322,8 +328,6 @@ bool jsonToMidiConverterResult (const juce::String& text, midiConverterResult& r
 
     for (const auto& element : elementsOf (root.getProperty ("instruments", {})))
         result.instruments.add (readInstrument (element));
-
-    return true;
 }
 
 bool jsonToErrorResult (const juce::String& text, apiErrorResult& result)

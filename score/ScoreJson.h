@@ -39,6 +39,9 @@ bool jsonToVocalResult (const juce::String& text, vocalResult& result);
 // is a JSON object. A `metadata` that is not an object leaves the header as it was.
 bool jsonToMidiConverterResult (const juce::String& text, midiConverterResult& result);
 
+// jsonToMidiConverterResult() of a document already parsed.
+void readScore (const juce::var& root, midiConverterResult& result);
+
 // Reads an error document; true only when the text is a JSON object with a non-empty
 // `externalMessage`, so callers know whether to show it or a fallback text.
 bool jsonToErrorResult (const juce::String& text, apiErrorResult& result);

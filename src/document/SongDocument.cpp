@@ -25,17 +25,35 @@ juce::Array<vocalNote> SongDocument::notesInOrder() const
     return notes;
 }
 
-std::vector<int> SongDocument::replaceNotes (const juce::Array<vocalNote>& notes)
+std::vector<int> SongDocument::replaceNotes (const juce::Array<vocalNote>& notes, const std::vector<int>& givenIds)
 {
     forgetHistory();
     records.clear();
+    noteKeys.clear();
+    const auto keepIds = givenIds.size() == (size_t) notes.size();
+
+    if (keepIds)
+        for (const auto id : givenIds)
+            nextId = juce::jmax (nextId, id + 1);
+
     std::vector<int> ids;
     ids.reserve ((size_t) notes.size());
 
-    for (const auto& note : notes)
-        ids.push_back (place (note));
+    for (int i = 0; i < notes.size(); ++i)
+    {
+        const auto& note = notes.getReference (i);
+        const auto id = keepIds ? givenIds[(size_t) i] : newId();
+        records[id] = vocalNote { note.start, note.end, {}, juce::jlimit (0, 127, note.pitch) };
+        ids.push_back (id);
+    }
 
     return ids;
+}
+
+juce::var SongDocument::keysOf (int id) const
+{
+    const auto found = noteKeys.find (id);
+    return found != noteKeys.end() ? found->second : juce::var();
 }
 
 int SongDocument::place (const vocalNote& note)

@@ -39,8 +39,14 @@ public:
     juce::Array<vocalNote> notesInOrder() const;
 
     // Puts these notes in place of all, outside the history, which is forgotten: its steps
-    // name notes that are gone. The ids given, in the order of `notes`.
-    std::vector<int> replaceNotes (const juce::Array<vocalNote>& notes);
+    // name notes that are gone. The notes keep the `ids` given (a song file's, one per
+    // note, each once) or get new ones; the ids, in the order of `notes`.
+    std::vector<int> replaceNotes (const juce::Array<vocalNote>& notes, const std::vector<int>& ids = {});
+
+    // A note's keys as a song file held them, kept for writing it back (keys of later
+    // versions included); void for a note made here.
+    juce::var keysOf (int id) const;
+    void setKeys (int id, const juce::var& keys) { noteKeys[id] = keys; }
 
     // Adds a note outside the history (a score being shown, not edited); its id.
     int place (const vocalNote& note);
@@ -69,6 +75,7 @@ private:
     void apply (const std::vector<NoteChange>& changes, bool forward);
 
     std::map<int, vocalNote> records;
+    std::map<int, juce::var> noteKeys;
     int nextId = 1;
     juce::UndoManager history { 100000, stepsKept };
     // A plain list: the framework's ListenerList trips GCC 12's dangling-pointer check.

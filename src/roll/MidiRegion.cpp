@@ -104,13 +104,13 @@ void MidiRegion::afterScroll()
     repaint();
 }
 
-void MidiRegion::showScore (int total, const juce::Array<vocalNote>& notes)
+void MidiRegion::showScore (int total, const juce::Array<vocalNote>& notes, const std::vector<int>& ids)
 {
     applyZoom();
     totalTicks = total;
 
     if (! notes.isEmpty())
-        notePanel->setNotes (notes);
+        notePanel->setNotes (notes, ids);
 
     horizontalBar.setRangeLimits (0.0, scrollEnd());
     setVisibleRange (0.0, juce::jmax (getWidth() / pixelsPerTick, 0.0));

@@ -44,7 +44,7 @@ public:
     std::function<bool()> onNeedSong;
 
     // A new score length and, when notes are given, a new note set; the view goes back to tick 0.
-    void showScore (int total, const juce::Array<vocalNote>& notes);
+    void showScore (int total, const juce::Array<vocalNote>& notes, const std::vector<int>& ids = {});
     void restoreFromSettings();
     void applyZoom();
 

@@ -202,9 +202,9 @@ void NotePanel::updateLayout()
     selectedArea->placeFromRange();
 }
 
-void NotePanel::setNotes (const juce::Array<vocalNote>& records)
+void NotePanel::setNotes (const juce::Array<vocalNote>& records, const std::vector<int>& givenIds)
 {
-    const auto ids = edits.document.replaceNotes (records);
+    const auto ids = edits.document.replaceNotes (records, givenIds);
 
     for (auto& note : noteBox.notes)
     {

@@ -49,8 +49,8 @@ public:
     // Places every note and the selection again (after scrolling, zooming, keyboard moves).
     void updateLayout();
 
-    // Replaces every note; the words come from the lyrics again.
-    void setNotes (const juce::Array<vocalNote>& records);
+    // Replaces every note, with these ids when given; the words come from the lyrics again.
+    void setNotes (const juce::Array<vocalNote>& records, const std::vector<int>& ids = {});
 
     // A note from the pool, shown; `id` 0 places a new note in the document outside its
     // history.

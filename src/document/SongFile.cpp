@@ -1,0 +1,133 @@
+#include "SongFile.h"
+
+#include "score/ScoreJson.h"
+
+#include <set>
+
+namespace
+{
+const juce::Identifier formatKey ("format"), scoreKey ("score"), lyricsKey ("lyrics"), midiFileKey ("midiFile"), wavKey ("wav"), pathKey ("path"),
+    renderedFromKey ("renderedFrom"), idKey ("id");
+
+bool isKnownTopKey (const juce::Identifier& name)
+{
+    return name == formatKey || name == scoreKey || name == lyricsKey || name == midiFileKey || name == wavKey;
+}
+
+// The note as the score writes it, over the keys it was read with.
+juce::var mergedNote (const juce::var& written, const juce::var& read, int id)
+{
+    auto* merged = new juce::DynamicObject();
+
+    if (auto* old = read.getDynamicObject())
+        for (const auto& [name, value] : old->getProperties())
+            merged->setProperty (name, value);
+
+    merged->setProperty (idKey, id);
+
+    // Known keys a note no longer has (an expression key set back) must not come back.
+    for (const auto* name : { "breathiness", "tension", "gender" })
+        merged->removeProperty (name);
+
+    for (const auto& [name, value] : written.getDynamicObject()->getProperties())
+        merged->setProperty (name, value);
+
+    return juce::var (merged);
+}
+} // namespace
+
+juce::String SongFile::write (const Contents& contents)
+{
+    auto score = vocalRequestToJson (contents.score);
+    auto* instrument = score["instruments"][0].getDynamicObject();
+    auto* notes = instrument != nullptr ? instrument->getProperty ("notes").getArray() : nullptr;
+
+    if (notes != nullptr)
+        for (int i = 0; i < notes->size(); ++i)
+        {
+            const auto id = (size_t) i < contents.ids.size() ? contents.ids[(size_t) i] : 0;
+            const auto read = (size_t) i < contents.noteKeys.size() ? contents.noteKeys[(size_t) i] : juce::var();
+            notes->set (i, mergedNote (notes->getReference (i), read, id));
+        }
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty (formatKey, format);
+    root->setProperty (scoreKey, score);
+    root->setProperty (lyricsKey, contents.lyrics);
+    root->setProperty (midiFileKey, contents.midiFile);
+
+    auto* wav = new juce::DynamicObject();
+    wav->setProperty (pathKey, contents.wavFile);
+    wav->setProperty (renderedFromKey, contents.wavScore);
+    root->setProperty (wavKey, juce::var (wav));
+
+    for (const auto& [name, value] : contents.otherKeys)
+        if (! isKnownTopKey (name))
+            root->setProperty (name, value);
+
+    return juce::JSON::toString (juce::var (root), false, 15);
+}
+
+juce::String SongFile::read (const juce::String& text, Contents& contents)
+{
+    juce::var root;
+
+    if (parseJsonObjectQuietly (text, root).failed())
+        return "It is not a song file: its text is not a JSON object.";
+
+    const auto version = root.getProperty (formatKey, {});
+
+    if (! version.isInt() && ! version.isInt64() && ! version.isDouble())
+        return "It is not a song file: it has no format number.";
+
+    if ((double) version > format)
+        return "It was saved by a newer version of Voxlet (song format " + version.toString() + "; this version reads format " + juce::String (format)
+               + " and older).";
+
+    const auto score = root.getProperty (scoreKey, {});
+
+    if (score.getDynamicObject() == nullptr)
+        return "It is not a song file: it has no score.";
+
+    midiConverterResult read;
+    read.metadata = {};
+    readScore (score, read);
+
+    if (read.instruments.isEmpty())
+        read.instruments.add ({});
+
+    Contents result;
+    result.score.metadata = read.metadata;
+    result.score.instruments = read.instruments;
+    result.score.model = score["voice"]["model"].toString().isNotEmpty() ? score["voice"]["model"].toString() : juce::String (kDefaultVoiceModel);
+
+    std::set<int> seen;
+
+    if (const auto* notes = score["instruments"][0]["notes"].getArray())
+        for (const auto& note : *notes)
+        {
+            const auto id = (int) note.getProperty (idKey, 0);
+
+            // Ids name notes for whatever refers to them: each is a positive number, once.
+            if (id <= 0 || ! seen.insert (id).second)
+                return "It is damaged: its notes' ids are missing or given twice.";
+
+            result.ids.push_back (id);
+            result.noteKeys.push_back (note);
+        }
+
+    if (result.ids.size() != (size_t) result.score.instruments.getReference (0).notes.size())
+        return "It is damaged: its notes could not all be read.";
+
+    result.lyrics = root.getProperty (lyricsKey, {}).toString();
+    result.midiFile = root.getProperty (midiFileKey, {}).toString();
+    result.wavFile = root[wavKey].getProperty (pathKey, {}).toString();
+    result.wavScore = root[wavKey].getProperty (renderedFromKey, {}).toString();
+
+    for (const auto& [name, value] : root.getDynamicObject()->getProperties())
+        if (! isKnownTopKey (name))
+            result.otherKeys.set (name, value);
+
+    contents = std::move (result);
+    return {};
+}
