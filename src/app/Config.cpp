@@ -73,6 +73,12 @@ void Config::load()
     voice = values.getProperty ("voice", {}).toString();
     grid = (int) values.getProperty ("grid", 0);
     editMode = values.getProperty ("editMode", {}).toString();
+    songFile = values.getProperty ("songFile", {}).toString();
+    songSaved = values.getProperty ("songSaved", {}).toString();
+
+    if (const auto* recent = values.getProperty ("recentSongs", {}).getArray())
+        for (const auto& path : *recent)
+            recentSongs.add (path.toString());
 
     if (! readOrCreateTextFile (midiPath, text, showMessage))
         return;
@@ -97,6 +103,12 @@ bool Config::save()
     values->setProperty ("voice", voice);
     values->setProperty ("grid", grid);
     values->setProperty ("editMode", editMode);
+    values->setProperty ("songFile", songFile);
+    values->setProperty ("songSaved", songSaved);
+    juce::Array<juce::var> recent;
+    for (const auto& path : recentSongs)
+        recent.add (path);
+    values->setProperty ("recentSongs", recent);
 
     if (AtomicTextFile::replace (Settings::resolve (configPath), juce::JSON::toString (juce::var (values), false)))
         return true;

@@ -14,8 +14,17 @@ public:
     explicit Config (MessageBoxFunction showMessage = AsyncMessageBox::show);
     ~Config();
 
-    // Writes "wavFile", "lyrics" and "midiFile" to config.json.
+    // Writes "wavFile", "lyrics" and "midiFile" to config.json, with the choices and the
+    // song file's state.
     bool save();
+
+    // The song file the song was last opened from or saved to (empty: Untitled), the
+    // digest of the song as it was then, and the song files opened last, newest first.
+    juce::String songFile, songSaved;
+    juce::StringArray recentSongs;
+
+    // The song as it stands, unsaved changes and all, in the song file's form.
+    juce::String workingCopyPath { "~/.quillo/song.voxlet" };
 
     // Replaces the content of midi.json with the text, as it is.
     bool saveScoreText (const juce::String& text);

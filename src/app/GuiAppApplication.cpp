@@ -28,8 +28,9 @@ void GuiAppApplication::initialise (const juce::String&)
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 
     // After the view asked for its own height, so the window opens at the minimum size.
-    mainWindow->setResizeLimits (minimumWidth, minimumHeight, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
-    mainWindow->keepViewAtMinimum (minimumWidth, minimumHeight);
+    const auto height = minimumHeight + menuBarHeight;
+    mainWindow->setResizeLimits (minimumWidth, height, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    mainWindow->keepViewAtMinimum (minimumWidth, height);
 
     // The window opened with the face noted at an earlier start; fontconfig is asked
     // only now, beside the running program.
@@ -58,13 +59,23 @@ GuiAppApplication::MainWindow::MainWindow (const juce::String& name)
                       true)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new MainView(), true);
+    auto view = std::make_unique<MainView>();
+
+    // The menu bar sits above the view, which keeps its own layout below it.
+    setMenuBar (view->fileMenu.get(), GuiAppApplication::menuBarHeight);
+    view->songCommands->onTitleChanged = [this, &commands = *view->songCommands] { setName (commands.title()); };
+    setName (view->songCommands->title());
+    setContentOwned (view.release(), true);
     setResizable (true, true);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
 }
 
-GuiAppApplication::MainWindow::~MainWindow() { stopTimer(); }
+GuiAppApplication::MainWindow::~MainWindow()
+{
+    stopTimer();
+    setMenuBar (nullptr);
+}
 
 void GuiAppApplication::MainWindow::keepViewAtMinimum (int minimumWidth, int minimumHeight)
 {

@@ -12,6 +12,8 @@ class GuiAppApplication : public juce::JUCEApplication
 public:
     static constexpr int minimumWidth = 1000;
     static constexpr int minimumHeight = 800;
+    // The File menu's bar, above the view and added to the window's minimum height.
+    static constexpr int menuBarHeight = 24;
 
     GuiAppApplication();
     ~GuiAppApplication() override;

@@ -77,6 +77,10 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
         repaint();
     };
 
+    songCommands = std::make_unique<SongCommands> (*this);
+    fileMenu = std::make_unique<FileMenu> (*songCommands);
+    midiRegion->onSongFileDropped = [this] (const juce::File& file) { songCommands->openFile (file); };
+
     zoomSlider.setRange (0.2, 0.8, 0.0);
     zoomSlider.onValueChange = [this] { midiRegion->applyZoom(); };
 
@@ -158,6 +162,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     };
 
     wavHandler->loadWavFile (config.wavFile, config.wavScore);
+    songCommands->restoreWorkingCopy();
     refreshWavFreshness();
 
     wavPlayer.onStop = [this] {
@@ -382,6 +387,9 @@ void MainView::refreshWavFreshness (createVocalRequest request)
     auto& notes = request.instruments.getReference (0).notes;
     notes.removeIf ([] (const vocalNote& note) { return note.word.isEmpty(); });
     wavHandler->setCurrentScore (WavHandler::digestOf (request));
+
+    if (songCommands != nullptr)
+        songCommands->songChanged();
 }
 
 void MainView::newSong()
@@ -391,6 +399,38 @@ void MainView::newSong()
 
     exportedFile = {};
     songEdits->newSong (true);
+}
+
+void MainView::openSong (const SongFile::Contents& song)
+{
+    if (wavHandler->isGenerating())
+        cancelGeneration();
+
+    exportedFile = {};
+    const auto female = song.score.model == VoiceListLookAndFeel::modelOf (VoiceListLookAndFeel::femaleId);
+    voiceBox.setSelectedId (female ? VoiceListLookAndFeel::femaleId : VoiceListLookAndFeel::maleId, juce::sendNotificationSync);
+
+    midiConverterResult score;
+    score.metadata = song.score.metadata;
+    score.instruments = song.score.instruments;
+    const auto& notes = song.score.instruments.getReference (0).notes;
+    songEdits->open ({ song.score.metadata, MidiConverter::endTickOf (score), song.lyrics, song.midiFile }, notes, song.ids);
+
+    for (size_t i = 0; i < song.ids.size(); ++i)
+        document.setKeys (song.ids[i], song.noteKeys[i]);
+
+    config.wavFile = song.wavFile;
+    config.wavScore = song.wavScore;
+
+    if (song.wavFile.isNotEmpty() && juce::File (song.wavFile).existsAsFile())
+        wavHandler->loadWavFile (song.wavFile, song.wavScore);
+    else
+        wavHandler->forgetWav();
+
+    midiRegion->centreKeysOn (notes);
+    refreshWavFreshness();
+    updateGenerateEnabled();
+    repaint();
 }
 
 void MainView::exportMidi()
@@ -444,10 +484,21 @@ bool MainView::keyPressed (const juce::KeyPress& key)
     using K = juce::KeyPress;
     const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
 
-    if (key == K ('n', ctrl, 0))
+    const std::pair<K, std::function<void()>> fileKeys[] = {
+        { K ('n', ctrl, 0), [this] { songCommands->newSong(); } },
+        { K ('o', ctrl, 0), [this] { songCommands->open(); } },
+        { K ('s', ctrl, 0), [this] { songCommands->save(); } },
+        { K ('s', ctrl | shift, 0), [this] { songCommands->saveAs(); } },
+        { K ('q', ctrl, 0), [this] { fileMenu->onQuit(); } },
+    };
+
+    for (const auto& [press, action] : fileKeys)
     {
-        newSong();
-        return true;
+        if (key == press)
+        {
+            action();
+            return true;
+        }
     }
 
     if (key == K (K::spaceKey))
@@ -499,6 +550,7 @@ void MainView::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         leaveBusyState();
         generateButton->showGenerateFace();
+        songCommands->songChanged();
     }
 
     updateGenerateEnabled();

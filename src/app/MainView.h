@@ -6,6 +6,7 @@
 #include "audio/WavPlayer.h"
 #include "Config.h"
 #include "document/SongDocument.h"
+#include "FileMenu.h"
 #include "generation/GenerateButton.h"
 #include "generation/WavHandler.h"
 #include "import/MidiConverter.h"
@@ -16,6 +17,7 @@
 #include "roll/ModeController.h"
 #include "score/vocalMetadata.h"
 #include "SharedProgress.h"
+#include "SongCommands.h"
 #include "SongEdits.h"
 #include "style/VoiceListLookAndFeel.h"
 #include "track/TempoEditor.h"
@@ -56,9 +58,15 @@ public:
     createVocalRequest buildRequest (bool allNotes);
     void leaveBusyState();
 
-    // Ctrl+N: a new song of 16 bars of 4/4 at 120 bpm, 480 ticks a beat, without notes,
-    // as one undo step.
+    // A new song of 16 bars of 4/4 at 120 bpm, 480 ticks a beat, without notes, as one
+    // undo step (Ctrl+N asks about unsaved changes first, through the song commands).
     void newSong();
+
+    // A song file's song in place of this one, with a new undo history.
+    void openSong (const SongFile::Contents& song);
+
+    // Ends a generation under way as Cancel does.
+    void cancelGeneration();
 
     // "export midi": the score as a MIDI file in the result folder, named as the WAV files are.
     void exportMidi();
@@ -93,6 +101,8 @@ public:
     SongDocument document;
     std::unique_ptr<MidiRegion> midiRegion;
     std::unique_ptr<SongEdits> songEdits;
+    std::unique_ptr<SongCommands> songCommands;
+    std::unique_ptr<FileMenu> fileMenu;
     std::unique_ptr<VersionDialog> versionDialog;
     std::unique_ptr<juce::ProgressBar> progressBar;
     std::unique_ptr<TrackMonitor> trackMonitor;
@@ -108,6 +118,7 @@ public:
     // The MIDI file last exported, shown on the status line until the song changes.
     juce::String exportedFile;
     juce::String versionString;
+    ClosableMessageBoxFunction notify;
 
 private:
     void enterBusyState();
@@ -126,10 +137,6 @@ private:
     void refreshWavFreshness();
     void refreshWavFreshness (createVocalRequest request);
 
-    // Ends a generation under way as Cancel does.
-    void cancelGeneration();
-
-    ClosableMessageBoxFunction notify;
     Song songBeforeDrop;
     // The last session's score is being put back: not a step to undo.
     bool restoring = false;

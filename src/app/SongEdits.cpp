@@ -63,6 +63,14 @@ std::vector<NoteChange> SongEdits::changesTo (const juce::Array<vocalNote>& note
     return changes;
 }
 
+void SongEdits::open (const Song& song, const juce::Array<vocalNote>& notes, const std::vector<int>& ids)
+{
+    // The notes first and the header last, so the song never grows to hold notes of the
+    // one before.
+    region.notePanel->setNotes (notes, ids);
+    apply (song);
+}
+
 void SongEdits::tempoTyped (const juce::Array<tempoChange>& before)
 {
     edits.beginStep();

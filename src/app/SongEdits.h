@@ -29,6 +29,10 @@ public:
     // (a drop takes it when the file arrives, before the lyrics grow).
     void replace (const Song& before, const Song& after, const juce::Array<vocalNote>& notes);
 
+    // A song file's song and notes (with their ids) in place of all, outside the history,
+    // which starts again.
+    void open (const Song& song, const juce::Array<vocalNote>& notes, const std::vector<int>& ids);
+
     // A tempo or meter was typed: the value before it, the editor holding the new one.
     void tempoTyped (const juce::Array<tempoChange>& before);
     void meterTyped (const juce::Array<timeSignatureChange>& before);

@@ -69,6 +69,15 @@ void WavPlayer::setReader (juce::AudioFormatReader* reader)
     readerSource = std::move (source);
 }
 
+void WavPlayer::clear()
+{
+    transportSource.stop();
+    transportSource.setSource (nullptr);
+    readerSource = nullptr;
+    playOrPause.setToggleState (false, juce::dontSendNotification);
+    setButtonsEnabled (false);
+}
+
 void WavPlayer::moveTo (double seconds)
 {
     startPosition = seconds;

@@ -25,6 +25,9 @@ public:
     // Takes ownership of an opened reader and plays from it from now on.
     void setReader (juce::AudioFormatReader* reader);
 
+    // Stops and lets go of the WAV: nothing to play until the next setReader().
+    void clear();
+
     // Where playback starts from now on, in seconds; forgets a paused position.
     void moveTo (double seconds);
 

@@ -25,10 +25,6 @@ juce::var mergedNote (const juce::var& written, const juce::var& read, int id)
 
     merged->setProperty (idKey, id);
 
-    // Known keys a note no longer has (an expression key set back) must not come back.
-    for (const auto* name : { "breathiness", "tension", "gender" })
-        merged->removeProperty (name);
-
     for (const auto& [name, value] : written.getDynamicObject()->getProperties())
         merged->setProperty (name, value);
 
@@ -39,7 +35,8 @@ juce::var mergedNote (const juce::var& written, const juce::var& read, int id)
 juce::String SongFile::write (const Contents& contents)
 {
     auto score = vocalRequestToJson (contents.score);
-    auto* instrument = score["instruments"][0].getDynamicObject();
+    const auto* instruments = score.getProperty ("instruments", {}).getArray();
+    auto* instrument = instruments != nullptr && ! instruments->isEmpty() ? instruments->getReference (0).getDynamicObject() : nullptr;
     auto* notes = instrument != nullptr ? instrument->getProperty ("notes").getArray() : nullptr;
 
     if (notes != nullptr)
@@ -99,11 +96,15 @@ juce::String SongFile::read (const juce::String& text, Contents& contents)
     Contents result;
     result.score.metadata = read.metadata;
     result.score.instruments = read.instruments;
-    result.score.model = score["voice"]["model"].toString().isNotEmpty() ? score["voice"]["model"].toString() : juce::String (kDefaultVoiceModel);
+    const auto model = score.getProperty ("voice", {}).getProperty ("model", {}).toString();
+    result.score.model = model.isNotEmpty() ? model : juce::String (kDefaultVoiceModel);
 
     std::set<int> seen;
 
-    if (const auto* notes = score["instruments"][0]["notes"].getArray())
+    const auto* instruments = score.getProperty ("instruments", {}).getArray();
+    const auto firstInstrument = instruments != nullptr && ! instruments->isEmpty() ? instruments->getReference (0) : juce::var();
+
+    if (const auto* notes = firstInstrument.getProperty ("notes", {}).getArray())
         for (const auto& note : *notes)
         {
             const auto id = (int) note.getProperty (idKey, 0);
@@ -121,8 +122,9 @@ juce::String SongFile::read (const juce::String& text, Contents& contents)
 
     result.lyrics = root.getProperty (lyricsKey, {}).toString();
     result.midiFile = root.getProperty (midiFileKey, {}).toString();
-    result.wavFile = root[wavKey].getProperty (pathKey, {}).toString();
-    result.wavScore = root[wavKey].getProperty (renderedFromKey, {}).toString();
+    const auto wav = root.getProperty (wavKey, {});
+    result.wavFile = wav.getProperty (pathKey, {}).toString();
+    result.wavScore = wav.getProperty (renderedFromKey, {}).toString();
 
     for (const auto& [name, value] : root.getDynamicObject()->getProperties())
         if (! isKnownTopKey (name))

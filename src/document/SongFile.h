@@ -20,7 +20,9 @@ public:
         // The header, the notes with their words, and the voice.
         createVocalRequest score;
 
-        // Each note's id and its keys as they were read, in the order of the notes.
+        // Each note's id and its keys as they were read, in the order of the notes: a key
+        // the note is written without (one this version does not know, or an expression
+        // key the editor does not hold) is written back as it was read.
         std::vector<int> ids;
         std::vector<juce::var> noteKeys;
 

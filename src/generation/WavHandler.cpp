@@ -290,6 +290,17 @@ void WavHandler::loadWavFile (const juce::String& path, const juce::String& rend
     sendChangeMessage();
 }
 
+void WavHandler::forgetWav()
+{
+    player.clear();
+    wavPath = {};
+    loadedScore = {};
+    settings.wavFile = {};
+    settings.wavScore = {};
+    showLoadedWav();
+    sendChangeMessage();
+}
+
 void WavHandler::showLoadedWav()
 {
     wavReady = wavPath.isNotEmpty() && player.readerSource != nullptr;

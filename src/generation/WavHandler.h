@@ -45,6 +45,9 @@ public:
     // `renderedFrom` is the digest of the score it was rendered from, when known.
     void loadWavFile (const juce::String& path, const juce::String& renderedFrom = {});
 
+    // Another song without a WAV of its own: nothing loaded, to play or to drag out.
+    void forgetWav();
+
     // The digest of a request, as setCurrentScore() takes it.
     static juce::String digestOf (const createVocalRequest& request);
 

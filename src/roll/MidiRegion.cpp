@@ -316,6 +316,12 @@ void MidiRegion::filesDropped (const juce::StringArray& files, int, int)
         return;
     }
 
+    if (! files.isEmpty() && juce::File::createFileWithoutCheckingPath (files[0]).hasFileExtension (".voxlet") && onSongFileDropped)
+    {
+        onSongFileDropped (juce::File (files[0]));
+        return;
+    }
+
     if (onDropStarting)
         onDropStarting();
 

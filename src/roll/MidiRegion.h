@@ -44,6 +44,9 @@ public:
     std::function<bool()> onNeedSong;
 
     // A new score length and, when notes are given, a new note set; the view goes back to tick 0.
+    // A song file dropped on the roll, opened instead of converted.
+    std::function<void (const juce::File&)> onSongFileDropped;
+
     void showScore (int total, const juce::Array<vocalNote>& notes, const std::vector<int>& ids = {});
     void restoreFromSettings();
     void applyZoom();

@@ -1,3 +1,4 @@
+#include "app/GuiAppApplication.h"
 #include "support/FakeService.h"
 #include "support/TemporaryFolder.h"
 #include "support/X11Session.h"
@@ -94,13 +95,15 @@ TEST (MainWindow, OpensAtItsMinimumSizeAndQuitsWhenClosed)
     RunningApp app (home.get());
     ASSERT_TRUE (app.started);
 
-    const auto window = session.waitForWindow ("Voxlet", windowTimeoutMs, 1000);
+    const auto window = session.waitForWindow ("Voxlet .*", windowTimeoutMs, 1000);
     ASSERT_TRUE (window.isNotEmpty()) << "no window titled Voxlet";
 
-    // The view asks for 1000 x 780; the size limits raise that to the minimum.
-    const auto opened = settledGeometry (session, window, [] (auto g) { return g.getHeight() >= 800; });
+    // The view asks for 1000 x 780; the size limits raise that to the minimum, with the
+    // menu bar above the view.
+    constexpr auto minimumHeight = GuiAppApplication::minimumHeight + GuiAppApplication::menuBarHeight;
+    const auto opened = settledGeometry (session, window, [] (auto g) { return g.getHeight() >= minimumHeight; });
     EXPECT_EQ (opened.getWidth(), 1000);
-    EXPECT_EQ (opened.getHeight(), 800);
+    EXPECT_EQ (opened.getHeight(), minimumHeight);
 
     // The program widens its limits by the frame once the window manager has framed the
     // window (its timer looks every 50 ms); a loaded machine may frame it late.
@@ -113,8 +116,8 @@ TEST (MainWindow, OpensAtItsMinimumSizeAndQuitsWhenClosed)
     X11Session::run ({ "xdotool", "windowsize", window, "600", "400" }, 3000);
     const auto shrunk = stableGeometry (session, window);
     EXPECT_GE (shrunk.getWidth(), 1000);
-    EXPECT_GE (shrunk.getHeight(), 800);
-    EXPECT_GE (outerGeometry (session, window, shrunk).getHeight(), 800 + session.frameOf (window).getTopAndBottom());
+    EXPECT_GE (shrunk.getHeight(), minimumHeight);
+    EXPECT_GE (outerGeometry (session, window, shrunk).getHeight(), minimumHeight + session.frameOf (window).getTopAndBottom());
 
     // Larger is fine, with no upper limit short of the screen.
     X11Session::run ({ "xdotool", "windowsize", window, "1200", "900" }, 3000);
@@ -134,7 +137,7 @@ TEST (MainWindow, SecondCopyRunsOnItsOwn)
     TemporaryFolder home;
     RunningApp first (home.get());
     ASSERT_TRUE (first.started);
-    const auto firstWindow = session.waitForWindow ("Voxlet", windowTimeoutMs, 1000);
+    const auto firstWindow = session.waitForWindow ("Voxlet .*", windowTimeoutMs, 1000);
     ASSERT_TRUE (firstWindow.isNotEmpty());
 
     // The first copy noted its face; the second opens that face without a search.
@@ -150,7 +153,7 @@ TEST (MainWindow, SecondCopyRunsOnItsOwn)
     const auto bothUp = [&] {
         windows.clear();
 
-        for (const auto& id : juce::StringArray::fromLines (X11Session::run ({ "xdotool", "search", "--onlyvisible", "--name", "^Voxlet$" }).trim()))
+        for (const auto& id : juce::StringArray::fromLines (X11Session::run ({ "xdotool", "search", "--onlyvisible", "--name", "^Voxlet .*" }).trim()))
             if (id.isNotEmpty() && session.geometryOf (id).getHeight() >= 800)
                 windows.add (id);
 
@@ -188,7 +191,7 @@ TEST (MainWindow, QuitsAtOnceWhileARequestHangs)
     TemporaryFolder home;
     RunningApp app (home.get(), { "VOXLET_SERVICE_URL=" + service.baseUrl() });
     ASSERT_TRUE (app.started);
-    const auto window = session.waitForWindow ("Voxlet", windowTimeoutMs, 1000);
+    const auto window = session.waitForWindow ("Voxlet .*", windowTimeoutMs, 1000);
     ASSERT_TRUE (window.isNotEmpty());
 
     for (int waited = 0; waited < windowTimeoutMs && service.requestCount() == 0; waited += 20)

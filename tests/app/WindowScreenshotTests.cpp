@@ -1,3 +1,4 @@
+#include "app/GuiAppApplication.h"
 #include "support/FakeService.h"
 #include "support/TemporaryFolder.h"
 #include "support/X11Session.h"
@@ -51,7 +52,7 @@ struct WindowScreenshots : public testing::Test
     juce::String openWindow (Program& program)
     {
         EXPECT_TRUE (program.started);
-        const auto window = session.waitForWindow ("Voxlet", 20000, 1000);
+        const auto window = session.waitForWindow ("Voxlet .*", 20000, 1000);
         juce::Thread::sleep (1500); // let it settle and paint
         return window;
     }
@@ -98,8 +99,10 @@ TEST_F (WindowScreenshots, EmptyRollAndALoadedScoreAndBusy)
     const auto loaded = grab (window, "real-window-score.png");
     ASSERT_TRUE (loaded.isValid());
 
-    // Press "歌聲生成" (767 + 40, 288 + 15 in a 1000 x 800 view) and look again.
-    X11Session::run ({ "xdotool", "mousemove", "--window", window, "807", "303", "click", "1" });
+    // Press "歌聲生成" (767 + 40, 288 + 15 in a 1000 x 800 view, below the menu bar) and
+    // look again.
+    constexpr auto bar = GuiAppApplication::menuBarHeight;
+    X11Session::run ({ "xdotool", "mousemove", "--window", window, "807", juce::String (303 + bar), "click", "1" });
     juce::Thread::sleep (1500);
     const auto busy = grab (window, "real-window-busy.png");
     ASSERT_TRUE (busy.isValid());
@@ -107,14 +110,14 @@ TEST_F (WindowScreenshots, EmptyRollAndALoadedScoreAndBusy)
 
     // The button now shows its cancel face, and the notes their locked colour.
     bool changed = false;
-    for (int y = 290; y < 316 && ! changed; ++y)
+    for (int y = 290 + bar; y < 316 + bar && ! changed; ++y)
         for (int x = 770; x < 845 && ! changed; ++x)
             changed = loaded.getPixelAt (x, y) != busy.getPixelAt (x, y);
     EXPECT_TRUE (changed);
 
     // In the roll (below the ruler, beside the keys), the notes turned their locked colour.
     int recoloured = 0;
-    for (int y = 345; y < 760; ++y)
+    for (int y = 345 + bar; y < 760 + bar; ++y)
         for (int x = 80; x < 980; ++x)
             recoloured += loaded.getPixelAt (x, y) != busy.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (recoloured, 100);

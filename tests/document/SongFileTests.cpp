@@ -56,7 +56,7 @@ TEST (SongFileTest, KeysOfALaterVersionAreKeptOnEveryNoteAndAtTheTop)
     ASSERT_EQ (SongFile::read (juce::JSON::toString (parsed), read), "");
     EXPECT_EQ (read.score.instruments[0].notes[1].tension, 0.75);
 
-    // The editor moved the note and set its tension back.
+    // The editor moved the note; it holds no expression, so the file's tension stays.
     auto& second = read.score.instruments.getReference (0).notes.getReference (1);
     second.pitch = 65;
     second.tension.reset();
@@ -65,7 +65,7 @@ TEST (SongFileTest, KeysOfALaterVersionAreKeptOnEveryNoteAndAtTheTop)
     const auto writtenNote = written["score"]["instruments"][0]["notes"][1];
     EXPECT_EQ (writtenNote["reading"].toString(), "hao3");
     EXPECT_EQ ((int) writtenNote["pitch"], 65);
-    EXPECT_FALSE (writtenNote.hasProperty ("tension"));
+    EXPECT_EQ ((double) writtenNote["tension"], 0.75);
     EXPECT_EQ ((int) writtenNote["id"], 3);
     EXPECT_EQ (written["backingTrack"].toString(), "band.wav");
 }

@@ -34,6 +34,18 @@ struct MainViewFixture : public testing::Test
     std::unique_ptr<MainView> open()
     {
         auto view = std::make_unique<MainView> ([this] (juce::MessageBoxIconType, const juce::String& title, const juce::String& message, std::function<void()> onClosed) { shown.push_back ({ title, message, onClosed }); });
+
+        // The questions and file dialogs are answered here, as the test says.
+        view->songCommands->ask = [this] (const juce::String& question, std::function<void (int)> answer) {
+            asked.add (question);
+            answer (answerToAsk);
+        };
+        view->songCommands->chooseFile = [this] (bool saving, const juce::String& title, const juce::String&, std::function<void (const juce::File&)> chosen) {
+            dialogs.add ((saving ? "save: " : "open: ") + title);
+
+            if (fileToChoose != juce::File())
+                chosen (fileToChoose);
+        };
         pumpMessagesFor (100);
         return view;
     }
@@ -56,4 +68,10 @@ struct MainViewFixture : public testing::Test
     ScopedHome home;
     FakeService service;
     std::vector<Shown> shown;
+
+    // What the song commands asked and which dialogs they opened; the answers they get:
+    // Don't Save, and no file chosen unless a test names one.
+    juce::StringArray asked, dialogs;
+    int answerToAsk = 2;
+    juce::File fileToChoose;
 };

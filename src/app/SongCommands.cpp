@@ -1,0 +1,357 @@
+#include "SongCommands.h"
+
+#include "AtomicTextFile.h"
+#include "import/MidiExporter.h"
+#include "MainView.h"
+#include "score/Diagnostics.h"
+
+namespace
+{
+juce::String digestOf (const juce::String& songText) { return juce::String::toHexString (songText.hashCode64()); }
+
+bool isMidiFile (const juce::File& file) { return file.hasFileExtension (".mid;.midi"); }
+} // namespace
+
+SongCommands::SongCommands (MainView& mainView)
+    : view (mainView)
+{
+    ask = [] (const juce::String& message, std::function<void (int)> answer) {
+        juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, "Voxlet", message, "Save", "Don't Save", "Cancel", nullptr, juce::ModalCallbackFunction::create ([answer] (int result) { answer (result); }));
+    };
+    chooseFile = [this] (bool saving, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> chosen) {
+        chooseWithDialog (saving, title, patterns, std::move (chosen));
+    };
+}
+
+SongCommands::~SongCommands() = default;
+
+juce::String SongCommands::name() const
+{
+    const auto& path = view.config.songFile;
+    return path.isEmpty() ? juce::String ("Untitled") : juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
+}
+
+juce::String SongCommands::title() const
+{
+    return juce::String (juce::CharPointer_UTF8 ("Voxlet \xe2\x80\x94 ")) + name() + (isModified() ? " *" : "");
+}
+
+juce::String SongCommands::savedDigest() const { return view.config.songSaved; }
+
+SongFile::Contents SongCommands::contents() const
+{
+    SongFile::Contents song;
+    song.score = view.buildRequest (true);
+    auto& notes = song.score.instruments.getReference (0).notes;
+    notes.clearQuick();
+
+    for (const auto& note : view.midiRegion->notePanel->noteBox.notes)
+    {
+        notes.add (note->toRecord());
+        song.ids.push_back (note->id);
+        song.noteKeys.push_back (view.document.keysOf (note->id));
+    }
+
+    song.lyrics = view.lyricsEditor.getText();
+    song.midiFile = view.config.midiFile;
+
+    if (view.wavHandler->wavReady)
+    {
+        song.wavFile = view.wavHandler->wavPath;
+        song.wavScore = view.config.wavScore;
+    }
+
+    return song;
+}
+
+void SongCommands::songChanged()
+{
+    const auto text = SongFile::write (contents());
+    digest = digestOf (text);
+
+    // A song never saved and never marked (a first start, a settings file of before) is
+    // taken as it is found.
+    if (view.config.songSaved.isEmpty())
+        view.config.songSaved = digest;
+
+    if (! AtomicTextFile::replace (Settings::resolve (view.config.workingCopyPath), text))
+        Diagnostics::write ("Failed to save config: " + view.config.workingCopyPath);
+
+    titleMayHaveChanged();
+}
+
+void SongCommands::restoreWorkingCopy()
+{
+    SongFile::Contents kept;
+
+    if (SongFile::read (Settings::resolve (view.config.workingCopyPath).loadFileAsString(), kept).isNotEmpty())
+        return;
+
+    auto& panel = *view.midiRegion->notePanel;
+    const auto& keptNotes = kept.score.instruments.getReference (0).notes;
+
+    if ((size_t) keptNotes.size() != panel.noteBox.notes.size())
+        return;
+
+    juce::Array<vocalNote> shown;
+
+    for (int i = 0; i < keptNotes.size(); ++i)
+    {
+        const auto& a = keptNotes.getReference (i);
+        const auto record = panel.noteBox.notes[(size_t) i]->toRecord();
+
+        if (a.start != record.start || a.end != record.end || a.pitch != record.pitch)
+            return;
+
+        shown.add (record);
+    }
+
+    panel.setNotes (shown, kept.ids);
+
+    for (size_t i = 0; i < kept.ids.size(); ++i)
+        view.document.setKeys (kept.ids[i], kept.noteKeys[i]);
+}
+
+void SongCommands::titleMayHaveChanged()
+{
+    if (const auto now = title(); now != shownTitle)
+    {
+        shownTitle = now;
+
+        if (onTitleChanged)
+            onTitleChanged();
+    }
+}
+
+void SongCommands::whenLeaving (std::function<void()> action)
+{
+    if (! isModified())
+    {
+        action();
+        return;
+    }
+
+    ask ("Save changes to " + name() + "?", [this, action] (int answer) {
+        if (answer == 1)
+            save (action);
+        else if (answer == 2)
+            action();
+    });
+}
+
+void SongCommands::newSong()
+{
+    whenLeaving ([this] {
+        view.newSong();
+        view.config.songFile = {};
+        view.config.songSaved = {};
+        songChanged();
+    });
+}
+
+void SongCommands::open()
+{
+    whenLeaving ([this] {
+        chooseFile (false, "Open a song", "*.voxlet;*.mid;*.midi", [this] (const juce::File& file) {
+            if (isMidiFile (file))
+                view.midiRegion->filesDropped ({ file.getFullPathName() }, 0, 0);
+            else
+                load (file);
+        });
+    });
+}
+
+void SongCommands::openFile (const juce::File& file)
+{
+    whenLeaving ([this, file] { load (file); });
+}
+
+void SongCommands::openRecent (const juce::File& file)
+{
+    if (! file.existsAsFile())
+    {
+        view.config.recentSongs.removeString (file.getFullPathName());
+        view.notify (juce::MessageBoxIconType::WarningIcon, "Open Recent", file.getFileNameWithoutExtension() + " is no longer at " + file.getFullPathName() + "; it has been taken off the list.", {});
+        return;
+    }
+
+    openFile (file);
+}
+
+bool SongCommands::load (const juce::File& file)
+{
+    SongFile::Contents song;
+    auto problem = file.existsAsFile() ? SongFile::read (file.loadFileAsString(), song) : juce::String ("There is no file at " + file.getFullPathName() + ".");
+
+    if (problem.isEmpty())
+    {
+        midiConverterResult score;
+        score.metadata = song.score.metadata;
+        score.instruments = song.score.instruments;
+
+        if (const auto unusable = MidiConverter::problemWith (score); unusable.isNotEmpty())
+            problem = "Its score cannot be used: " + unusable + ".";
+    }
+
+    if (problem.isNotEmpty())
+    {
+        Diagnostics::write ("[open] " + file.getFullPathName() + ": " + problem);
+        view.notify (juce::MessageBoxIconType::WarningIcon, "Cannot open " + file.getFileName(), problem, {});
+        return false;
+    }
+
+    view.openSong (song);
+    view.config.songFile = file.getFullPathName();
+    remember (file);
+
+    // Once the views have followed (their change messages are queued), the song as it
+    // now stands is the saved one.
+    view.config.songSaved = {};
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainView> (&view)] {
+        if (safe != nullptr)
+        {
+            safe->config.songSaved = {};
+            safe->songCommands->songChanged();
+        }
+    });
+    return true;
+}
+
+void SongCommands::save (std::function<void()> then)
+{
+    if (view.config.songFile.isEmpty())
+    {
+        saveAs (std::move (then));
+        return;
+    }
+
+    if (write (juce::File (view.config.songFile)) && then)
+        then();
+}
+
+void SongCommands::saveAs (std::function<void()> then)
+{
+    chooseFile (true, "Save the song", "*.voxlet", [this, then] (const juce::File& chosen) {
+        if (write (chosen.withFileExtension (SongFile::extension)) && then)
+            then();
+    });
+}
+
+bool SongCommands::write (const juce::File& file)
+{
+    const auto text = SongFile::write (contents());
+
+    if (! AtomicTextFile::replace (file, text))
+    {
+        const auto folder = file.getParentDirectory();
+        const auto probe = folder.getNonexistentChildFile (".voxlet-probe", "", false);
+        const auto writable = probe.create().wasOk() && probe.deleteFile();
+        const auto why = ! folder.isDirectory() ? "The folder " + folder.getFullPathName() + " does not exist."
+                         : ! writable           ? "The folder " + folder.getFullPathName() + " cannot be written to."
+                                                : "The file " + file.getFullPathName() + " could not be written.";
+        Diagnostics::write ("[save] " + file.getFullPathName() + ": " + why);
+        view.notify (juce::MessageBoxIconType::WarningIcon, "Cannot save " + file.getFileName(), why + " The song is as it was, unsaved.", {});
+        return false;
+    }
+
+    view.config.songFile = file.getFullPathName();
+    digest = digestOf (text);
+    view.config.songSaved = digest;
+    remember (file);
+    titleMayHaveChanged();
+    return true;
+}
+
+void SongCommands::remember (const juce::File& file)
+{
+    auto& recent = view.config.recentSongs;
+    recent.removeString (file.getFullPathName());
+    recent.insert (0, file.getFullPathName());
+    recent.removeRange (recentKept, recent.size());
+}
+
+juce::StringArray SongCommands::recent() const { return view.config.recentSongs; }
+
+bool SongCommands::canExportWav() const { return view.wavHandler->wavReady; }
+
+void SongCommands::exportWav()
+{
+    if (! canExportWav())
+        return;
+
+    const juce::File source (view.wavHandler->wavPath);
+
+    chooseFile (true, "Export WAV", "*.wav", [this, source] (const juce::File& chosen) {
+        const auto target = chosen.withFileExtension (".wav");
+
+        if (target == source)
+            return;
+
+        // A WAV may be tens of megabytes: copied beside its target off the message thread,
+        // then renamed over it.
+        juce::Thread::launch ([source, target, safe = juce::Component::SafePointer<MainView> (&view)] {
+            const auto part = target.getSiblingFile ("." + target.getFileName() + ".part");
+            const auto copied = source.copyFileTo (part) && part.moveFileTo (target);
+
+            if (! copied)
+                part.deleteFile();
+
+            juce::MessageManager::callAsync ([safe, copied, target] {
+                if (safe == nullptr)
+                    return;
+
+                if (copied)
+                {
+                    safe->exportedFile = target.getFullPathName();
+                    safe->repaint();
+                }
+                else
+                {
+                    safe->notify (juce::MessageBoxIconType::WarningIcon, "Cannot export " + target.getFileName(), "The WAV could not be written to " + target.getFullPathName() + ".", {});
+                }
+            });
+        });
+    });
+}
+
+void SongCommands::exportMidi()
+{
+    if (view.state.get() != StateController::loaded)
+        return;
+
+    chooseFile (true, "Export MIDI", "*.mid", [this] (const juce::File& chosen) {
+        const auto target = chosen.withFileExtension (".mid");
+        const auto result = MidiExporter::write (view.buildRequest (true), target);
+
+        if (result.failed())
+        {
+            Diagnostics::write ("[export midi] " + result.getErrorMessage());
+            view.notify (juce::MessageBoxIconType::WarningIcon, "Cannot export " + target.getFileName(), result.getErrorMessage(), {});
+            return;
+        }
+
+        view.exportedFile = target.getFullPathName();
+        view.repaint();
+    });
+}
+
+juce::File SongCommands::startFolder() const
+{
+    if (view.config.songFile.isNotEmpty())
+        return juce::File (view.config.songFile).getParentDirectory();
+
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+void SongCommands::chooseWithDialog (bool saving, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> chosen)
+{
+    // The framework's own dialog: the same on every desktop, with no helper program.
+    chooser = std::make_unique<juce::FileChooser> (title, startFolder(), patterns, false);
+    const auto flags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting
+                              : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+    chooser->launchAsync (flags, [chosen] (const juce::FileChooser& dialog) {
+        if (const auto file = dialog.getResult(); file != juce::File())
+            chosen (file);
+    });
+}

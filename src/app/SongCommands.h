@@ -1,0 +1,80 @@
+#pragma once
+
+#include "document/SongFile.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class MainView;
+
+// The song as a file: New, Open, Open Recent, Save, Save As and the two exports, the
+// window title with its unsaved mark, the question before a song with unsaved changes is
+// left, and the working copy that keeps those changes across a restart.
+class SongCommands
+{
+public:
+    static constexpr int recentKept = 8;
+
+    explicit SongCommands (MainView& view);
+    ~SongCommands();
+
+    // "Voxlet — NAME" ("Untitled" before the song has a file), with " *" while the song
+    // differs from its file.
+    juce::String title() const;
+    std::function<void()> onTitleChanged;
+
+    // The song's name: its file's name without the extension, or "Untitled".
+    juce::String name() const;
+    bool isModified() const { return digest != savedDigest(); }
+
+    // The song changed (or was put back at start): the mark is judged again and the
+    // working copy written.
+    void songChanged();
+
+    // At start, after the score is back from the score file: the working copy gives the
+    // notes their ids and kept keys again when it holds the same notes.
+    void restoreWorkingCopy();
+
+    void newSong();
+    void open();
+    void openRecent (const juce::File& file);
+    void save (std::function<void()> then = {});
+    void saveAs (std::function<void()> then = {});
+    void exportWav();
+    void exportMidi();
+
+    // Opens a song file as Open does once it is chosen; a song with unsaved changes is
+    // asked about first.
+    void openFile (const juce::File& file);
+
+    juce::StringArray recent() const;
+    bool canExportWav() const;
+
+    // Asks whether to save first: 1 Save, 2 Don't Save, 0 Cancel. Tests answer it.
+    std::function<void (const juce::String& message, std::function<void (int)> answer)> ask;
+
+    // Lets the user choose a file (`saving`: a name to write to); nothing is called when
+    // the dialog is dismissed. Tests may answer it; by default it is the framework's own
+    // file dialog.
+    std::function<void (bool saving, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> chosen)> chooseFile;
+
+    // The dialog open now, if any.
+    std::unique_ptr<juce::FileChooser> chooser;
+
+private:
+    SongFile::Contents contents() const;
+    juce::String savedDigest() const;
+
+    // Runs `action` once the user has said what to do with unsaved changes.
+    void whenLeaving (std::function<void()> action);
+
+    // Reads and puts the song in place; false (after saying why) when it cannot.
+    bool load (const juce::File& file);
+    bool write (const juce::File& file);
+    void remember (const juce::File& file);
+    void titleMayHaveChanged();
+    void chooseWithDialog (bool saving, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> chosen);
+    juce::File startFolder() const;
+
+    MainView& view;
+    juce::String digest, shownTitle;
+};
