@@ -35,14 +35,15 @@ juce::PopupMenu FileMenu::getMenuForIndex (int, const juce::String&)
 
     juce::PopupMenu menu;
     menu.addItem (itemOf (newItem, "New", "Ctrl+N"));
-    menu.addItem (itemOf (openItem, juce::String (juce::CharPointer_UTF8 ("Open\xe2\x80\xa6")), "Ctrl+O"));
+    // Three full stops: the face's ellipsis is the centred one of Chinese text.
+    menu.addItem (itemOf (openItem, "Open...", "Ctrl+O"));
     menu.addSubMenu ("Open Recent", recent, files.size() > 0);
     menu.addSeparator();
     menu.addItem (itemOf (saveItem, "Save", "Ctrl+S"));
-    menu.addItem (itemOf (saveAsItem, juce::String (juce::CharPointer_UTF8 ("Save As\xe2\x80\xa6")), "Ctrl+Shift+S"));
+    menu.addItem (itemOf (saveAsItem, "Save As...", "Ctrl+Shift+S"));
     menu.addSeparator();
-    menu.addItem (itemOf (exportWavItem, juce::String (juce::CharPointer_UTF8 ("Export WAV\xe2\x80\xa6")), {}, commands.canExportWav()));
-    menu.addItem (itemOf (exportMidiItem, juce::String (juce::CharPointer_UTF8 ("Export MIDI\xe2\x80\xa6"))));
+    menu.addItem (itemOf (exportWavItem, "Export WAV...", {}, commands.canExportWav()));
+    menu.addItem (itemOf (exportMidiItem, "Export MIDI...", {}, commands.canExportMidi()));
     menu.addSeparator();
     menu.addItem (itemOf (quitItem, "Quit", "Ctrl+Q"));
     return menu;

@@ -6,6 +6,7 @@
 #include "style/DefaultFaceCheck.h"
 #include "style/DefaultTypeface.h"
 
+#include <clocale>
 #include <limits>
 
 GuiAppApplication::GuiAppApplication() = default;
@@ -20,6 +21,10 @@ bool GuiAppApplication::moreThanOneInstanceAllowed() { return true; }
 
 void GuiAppApplication::initialise (const juce::String&)
 {
+    // Xlib converts window titles by the C library's character type, which is ASCII until
+    // set: a song's Chinese name and the title's dash would be dropped.
+    std::setlocale (LC_CTYPE, "C.UTF-8");
+
     // Bound before the window asks its version question; binding a loopback socket takes
     // well under a millisecond and the renderer loads only on the first job.
     service = std::make_unique<EmbeddedService>();

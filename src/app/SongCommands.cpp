@@ -274,6 +274,8 @@ juce::StringArray SongCommands::recent() const { return view.config.recentSongs;
 
 bool SongCommands::canExportWav() const { return view.wavHandler->wavReady; }
 
+bool SongCommands::canExportMidi() const { return view.state.get() == StateController::loaded; }
+
 void SongCommands::exportWav()
 {
     if (! canExportWav())
@@ -316,7 +318,7 @@ void SongCommands::exportWav()
 
 void SongCommands::exportMidi()
 {
-    if (view.state.get() != StateController::loaded)
+    if (! canExportMidi())
         return;
 
     chooseFile (true, "Export MIDI", "*.mid", [this] (const juce::File& chosen) {
@@ -340,13 +342,16 @@ juce::File SongCommands::startFolder() const
     if (view.config.songFile.isNotEmpty())
         return juce::File (view.config.songFile).getParentDirectory();
 
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 void SongCommands::chooseWithDialog (bool saving, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> chosen)
 {
     // The framework's own dialog: the same on every desktop, with no helper program.
-    chooser = std::make_unique<juce::FileChooser> (title, startFolder(), patterns, false);
+    // A name to write to starts as the song's, with the kind's extension.
+    const auto start = saving ? startFolder().getChildFile (name() + patterns.fromFirstOccurrenceOf ("*", false, false).upToFirstOccurrenceOf (";", false, false)) : startFolder();
+    chooser = std::make_unique<juce::FileChooser> (title, start, patterns, false);
     const auto flags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting
                               : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 

@@ -48,6 +48,7 @@ public:
 
     juce::StringArray recent() const;
     bool canExportWav() const;
+    bool canExportMidi() const;
 
     // Asks whether to save first: 1 Save, 2 Don't Save, 0 Cancel. Tests answer it.
     std::function<void (const juce::String& message, std::function<void (int)> answer)> ask;
@@ -56,6 +57,9 @@ public:
     // the dialog is dismissed. Tests may answer it; by default it is the framework's own
     // file dialog.
     std::function<void (bool saving, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> chosen)> chooseFile;
+
+    // The framework's own file dialog, chooseFile()'s default.
+    void chooseWithDialog (bool saving, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> chosen);
 
     // The dialog open now, if any.
     std::unique_ptr<juce::FileChooser> chooser;
@@ -72,7 +76,6 @@ private:
     bool write (const juce::File& file);
     void remember (const juce::File& file);
     void titleMayHaveChanged();
-    void chooseWithDialog (bool saving, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> chosen);
     juce::File startFolder() const;
 
     MainView& view;

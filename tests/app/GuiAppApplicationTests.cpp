@@ -98,6 +98,9 @@ TEST (MainWindow, OpensAtItsMinimumSizeAndQuitsWhenClosed)
     const auto window = session.waitForWindow ("Voxlet .*", windowTimeoutMs, 1000);
     ASSERT_TRUE (window.isNotEmpty()) << "no window titled Voxlet";
 
+    // A new song's name, with its dash whole.
+    EXPECT_EQ (X11Session::run ({ "xdotool", "getwindowname", window }).trim(), juce::String (juce::CharPointer_UTF8 ("Voxlet \xe2\x80\x94 Untitled")));
+
     // The view asks for 1000 x 780; the size limits raise that to the minimum, with the
     // menu bar above the view.
     constexpr auto minimumHeight = GuiAppApplication::minimumHeight + GuiAppApplication::menuBarHeight;

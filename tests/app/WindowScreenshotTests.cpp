@@ -99,6 +99,13 @@ TEST_F (WindowScreenshots, EmptyRollAndALoadedScoreAndBusy)
     const auto loaded = grab (window, "real-window-score.png");
     ASSERT_TRUE (loaded.isValid());
 
+    // The menu bar above the view says "File" in light letters.
+    int lettering = 0;
+    for (int y = 4; y < GuiAppApplication::menuBarHeight - 4; ++y)
+        for (int x = 6; x < 40; ++x)
+            lettering += loaded.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+    EXPECT_GT (lettering, 20);
+
     // Press "歌聲生成" (767 + 40, 288 + 15 in a 1000 x 800 view, below the menu bar) and
     // look again.
     constexpr auto bar = GuiAppApplication::menuBarHeight;
