@@ -100,9 +100,11 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     choices = std::make_unique<UserChoices> (config, voiceBox, gridController, modeController);
     choices->onVoiceChanged = [this] (const juce::String& model) {
         voice = model;
+        songMayHaveChanged();
 
+        // A voice chosen is judged at once, as the choice is made.
         if (wavHandler != nullptr)
-            refreshWavFreshness();
+            settle();
     };
     choices->announceVoice();
 
@@ -129,7 +131,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
         midiRegion->notePanel->noteBox.update();
         updateGenerateEnabled();
         config.lyrics = lyricsEditor.getText();
-        refreshWavFreshness();
+        songMayHaveChanged();
         repaint();
     };
     addAndMakeVisible (lyricsEditor);
@@ -163,7 +165,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
 
     wavHandler->loadWavFile (config.wavFile, config.wavScore);
     songCommands->restoreWorkingCopy();
-    refreshWavFreshness();
+    songMayHaveChanged();
 
     wavPlayer.onStop = [this] {
         midiRegion->setPlayPosition (0);
@@ -309,6 +311,8 @@ void MainView::connectConversion()
 
 MainView::~MainView()
 {
+    handleUpdateNowIfNeeded();
+    songCommands->writeWorkingCopy();
     stopTimer();
     audioSourcePlayer.setSource (nullptr);
     deviceManager.removeAudioCallback (&audioSourcePlayer);
@@ -378,8 +382,6 @@ void MainView::cancelGeneration()
     updateGenerateEnabled();
 }
 
-void MainView::refreshWavFreshness() { refreshWavFreshness (buildRequest (true)); }
-
 void MainView::refreshWavFreshness (createVocalRequest request)
 {
     // The request generate would send now, without the re-assignment of words (and its
@@ -387,9 +389,6 @@ void MainView::refreshWavFreshness (createVocalRequest request)
     auto& notes = request.instruments.getReference (0).notes;
     notes.removeIf ([] (const vocalNote& note) { return note.word.isEmpty(); });
     wavHandler->setCurrentScore (WavHandler::digestOf (request));
-
-    if (songCommands != nullptr)
-        songCommands->songChanged();
 }
 
 void MainView::newSong()
@@ -428,7 +427,6 @@ void MainView::openSong (const SongFile::Contents& song)
         wavHandler->forgetWav();
 
     midiRegion->centreKeysOn (notes);
-    refreshWavFreshness();
     updateGenerateEnabled();
     repaint();
 }
@@ -536,12 +534,29 @@ bool MainView::keyPressed (const juce::KeyPress& key)
 void MainView::scoreChanged()
 {
     growToHoldTheNotes();
+
+    // Saved and judged once for all the changes of one turn of the message loop: a drop
+    // or an open changes the score several times over.
+    triggerAsyncUpdate();
+}
+
+void MainView::handleAsyncUpdate()
+{
     const auto request = buildRequest (true);
+    const auto& notes = request.instruments.getReference (0).notes;
+    const auto everyNoteSung = std::none_of (notes.begin(), notes.end(), [] (const vocalNote& note) { return note.word.isEmpty(); });
+    const auto text = vocalRequestToJsonText (request);
 
     if (request.metadata.numberOfBars > 0)
-        config.saveScoreText (vocalRequestToJsonText (request));
+        config.saveScoreText (text);
 
-    refreshWavFreshness (request);
+    // With every note sung, the saved text is the one generate would send.
+    if (everyNoteSung)
+        wavHandler->setCurrentScore (WavHandler::digestOfText (text));
+    else
+        refreshWavFreshness (request);
+
+    songCommands->judge (text);
 }
 
 void MainView::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -550,14 +565,18 @@ void MainView::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         leaveBusyState();
         generateButton->showGenerateFace();
-        songCommands->songChanged();
+        songMayHaveChanged();
     }
 
     updateGenerateEnabled();
     repaint();
 }
 
-void MainView::timerCallback() { config.save(); }
+void MainView::timerCallback()
+{
+    config.save();
+    songCommands->writeWorkingCopy();
+}
 
 void MainView::resized()
 {

@@ -34,6 +34,7 @@
 class MainView : public juce::Component
     , public juce::ChangeListener
     , public juce::Timer
+    , private juce::AsyncUpdater
 {
 public:
     static constexpr int initialWidth = 1000;
@@ -52,9 +53,15 @@ public:
     // Writes config.json, once a second.
     void timerCallback() override;
 
-    // The notes, tempo or meter changed: the song grows to hold its notes, is saved, and
-    // its WAV is judged against it.
+    // The notes, tempo or meter changed: the song grows to hold its notes at once, and is
+    // saved and its WAV judged against it once the turn's changes are all made.
     void scoreChanged();
+
+    // The words, the voice or the WAV changed: saved and judged as scoreChanged() says.
+    void songMayHaveChanged() { triggerAsyncUpdate(); }
+
+    // What scoreChanged() left for later, done now.
+    void settle() { handleUpdateNowIfNeeded(); }
     createVocalRequest buildRequest (bool allNotes);
     void leaveBusyState();
 
@@ -121,6 +128,7 @@ public:
     ClosableMessageBoxFunction notify;
 
 private:
+    void handleAsyncUpdate() override;
     void enterBusyState();
     void updateGenerateEnabled();
     // The device list and the output device, once the message loop runs.
@@ -134,7 +142,6 @@ private:
 
     // Tells the generation driver the score as it now stands, so a WAV rendered from
     // another one is marked out of date.
-    void refreshWavFreshness();
     void refreshWavFreshness (createVocalRequest request);
 
     Song songBeforeDrop;

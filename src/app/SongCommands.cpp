@@ -7,8 +7,6 @@
 
 namespace
 {
-juce::String digestOf (const juce::String& songText) { return juce::String::toHexString (songText.hashCode64()); }
-
 bool isMidiFile (const juce::File& file) { return file.hasFileExtension (".mid;.midi"); }
 } // namespace
 
@@ -64,20 +62,41 @@ SongFile::Contents SongCommands::contents() const
     return song;
 }
 
-void SongCommands::songChanged()
+void SongCommands::songChanged() { view.songMayHaveChanged(); }
+
+void SongCommands::settle() { view.settle(); }
+
+// Everything a song file holds but the note ids and kept keys, which edits do not change
+// without changing the notes too.
+juce::String SongCommands::digestOf (const juce::String& requestText) const
 {
-    const auto text = SongFile::write (contents());
-    digest = digestOf (text);
+    const auto song = requestText + "\n" + view.lyricsEditor.getText() + "\n" + view.config.midiFile + "\n"
+                      + (view.wavHandler->wavReady ? view.wavHandler->wavPath + "\n" + view.config.wavScore : juce::String());
+    return juce::String::toHexString (song.hashCode64());
+}
+
+void SongCommands::judge (const juce::String& requestText)
+{
+    digest = digestOf (requestText);
 
     // A song never saved and never marked (a first start, a settings file of before) is
     // taken as it is found.
     if (view.config.songSaved.isEmpty())
         view.config.songSaved = digest;
 
-    if (! AtomicTextFile::replace (Settings::resolve (view.config.workingCopyPath), text))
-        Diagnostics::write ("Failed to save config: " + view.config.workingCopyPath);
-
+    workingCopyDue = true;
     titleMayHaveChanged();
+}
+
+void SongCommands::writeWorkingCopy()
+{
+    if (! workingCopyDue)
+        return;
+
+    workingCopyDue = false;
+
+    if (! AtomicTextFile::replace (Settings::resolve (view.config.workingCopyPath), SongFile::write (contents())))
+        Diagnostics::write ("Failed to save config: " + view.config.workingCopyPath);
 }
 
 void SongCommands::restoreWorkingCopy()
@@ -125,6 +144,8 @@ void SongCommands::titleMayHaveChanged()
 
 void SongCommands::whenLeaving (std::function<void()> action)
 {
+    settle();
+
     if (! isModified())
     {
         action();
@@ -204,16 +225,10 @@ bool SongCommands::load (const juce::File& file)
     view.config.songFile = file.getFullPathName();
     remember (file);
 
-    // Once the views have followed (their change messages are queued), the song as it
-    // now stands is the saved one.
+    // The song as it stands once the views have followed (their change messages are
+    // queued before the update) is the saved one.
     view.config.songSaved = {};
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainView> (&view)] {
-        if (safe != nullptr)
-        {
-            safe->config.songSaved = {};
-            safe->songCommands->songChanged();
-        }
-    });
+    songChanged();
     return true;
 }
 
@@ -239,6 +254,7 @@ void SongCommands::saveAs (std::function<void()> then)
 
 bool SongCommands::write (const juce::File& file)
 {
+    settle();
     const auto text = SongFile::write (contents());
 
     if (! AtomicTextFile::replace (file, text))
@@ -255,7 +271,6 @@ bool SongCommands::write (const juce::File& file)
     }
 
     view.config.songFile = file.getFullPathName();
-    digest = digestOf (text);
     view.config.songSaved = digest;
     remember (file);
     titleMayHaveChanged();

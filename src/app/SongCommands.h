@@ -26,9 +26,20 @@ public:
     juce::String name() const;
     bool isModified() const { return digest != savedDigest(); }
 
-    // The song changed (or was put back at start): the mark is judged again and the
-    // working copy written.
+    // The song changed: the main view saves it and has it judged once the turn's changes
+    // are all made.
     void songChanged();
+
+    // Judges the song as it now stands (`requestText`, the score as the main view saves
+    // it, with the rest of the song): the mark, and the working copy due.
+    void judge (const juce::String& requestText);
+
+    // What songChanged() left for later, done now.
+    void settle();
+
+    // The working copy, written when the song changed since it last was (every second,
+    // and when the view goes).
+    void writeWorkingCopy();
 
     // At start, after the score is back from the score file: the working copy gives the
     // notes their ids and kept keys again when it holds the same notes.
@@ -66,6 +77,7 @@ public:
 
 private:
     SongFile::Contents contents() const;
+    juce::String digestOf (const juce::String& requestText) const;
     juce::String savedDigest() const;
 
     // Runs `action` once the user has said what to do with unsaved changes.
@@ -80,4 +92,5 @@ private:
 
     MainView& view;
     juce::String digest, shownTitle;
+    bool workingCopyDue = false;
 };

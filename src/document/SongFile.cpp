@@ -44,7 +44,12 @@ juce::String SongFile::write (const Contents& contents)
         {
             const auto id = (size_t) i < contents.ids.size() ? contents.ids[(size_t) i] : 0;
             const auto read = (size_t) i < contents.noteKeys.size() ? contents.noteKeys[(size_t) i] : juce::var();
-            notes->set (i, mergedNote (notes->getReference (i), read, id));
+
+            // A note made here has no keys to keep: its own object takes the id.
+            if (read.getDynamicObject() == nullptr)
+                notes->getReference (i).getDynamicObject()->setProperty (idKey, id);
+            else
+                notes->set (i, mergedNote (notes->getReference (i), read, id));
         }
 
     auto* root = new juce::DynamicObject();

@@ -224,10 +224,9 @@ void WavHandler::downloadFinished (const RequestFrame::Download& outcome)
     }
 }
 
-juce::String WavHandler::digestOf (const createVocalRequest& request)
-{
-    return juce::String::toHexString (vocalRequestToJsonText (request).hashCode64());
-}
+juce::String WavHandler::digestOf (const createVocalRequest& request) { return digestOfText (vocalRequestToJsonText (request)); }
+
+juce::String WavHandler::digestOfText (const juce::String& requestText) { return juce::String::toHexString (requestText.hashCode64()); }
 
 void WavHandler::setCurrentScore (const juce::String& digest)
 {

@@ -51,6 +51,9 @@ public:
     // The digest of a request, as setCurrentScore() takes it.
     static juce::String digestOf (const createVocalRequest& request);
 
+    // The same, of the request's text as vocalRequestToJsonText() gives it.
+    static juce::String digestOfText (const juce::String& requestText);
+
     // Shows "Drag to Export" and full progress when a WAV is loaded, nothing otherwise.
     void showLoadedWav();
 

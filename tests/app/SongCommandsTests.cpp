@@ -283,7 +283,8 @@ TEST_F (SongCommandsTest, SavingWhereNothingCanBeWrittenSaysWhyAndLosesNothing)
     EXPECT_EQ (title (*view), "Voxlet" + dash + "Untitled *");
     EXPECT_EQ (notesOf (*view).size(), 1u);
 
-    // The working copy still has the unsaved song.
+    // The working copy still has the unsaved song, once the window is closed.
+    view.reset();
     SongFile::Contents kept;
     ASSERT_EQ (SongFile::read (home.file (".quillo/song.voxlet").loadFileAsString(), kept), "");
     EXPECT_EQ (kept.score.instruments[0].notes.size(), 1);
