@@ -119,8 +119,15 @@ bool Config::save()
 
 bool Config::saveScoreText (const juce::String& text)
 {
-    if (AtomicTextFile::replace (Settings::resolve (midiPath), text))
+    // Words, voice or a WAV may change and the score not: it is written only anew.
+    if (text == savedScoreText)
         return true;
+
+    if (AtomicTextFile::replace (Settings::resolve (midiPath), text))
+    {
+        savedScoreText = text;
+        return true;
+    }
 
     Diagnostics::write ("Failed to save config: " + midiPath);
     return false;

@@ -26,13 +26,16 @@ public:
     // The song as it stands, unsaved changes and all, in the song file's form.
     juce::String workingCopyPath { "~/.quillo/song.voxlet" };
 
-    // Replaces the content of midi.json with the text, as it is.
+    // Replaces the content of midi.json with the text, as it is, unless it holds it
+    // already (as this object last wrote it).
     bool saveScoreText (const juce::String& text);
 
     MessageBoxFunction showMessage;
 
 private:
     void load();
+
+    juce::String savedScoreText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Config)
 };

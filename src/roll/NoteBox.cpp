@@ -11,7 +11,17 @@ NoteBox::NoteBox (juce::TextEditor& l)
 
 void NoteBox::update()
 {
-    std::stable_sort (notes.begin(), notes.end(), [] (const auto& a, const auto& b) { return a->start < b->start; });
+    settleWords();
+    sendChangeMessage();
+}
+
+bool NoteBox::settleWords()
+{
+    const auto byStart = [] (const auto& a, const auto& b) { return a->start < b->start; };
+    auto changed = ! std::is_sorted (notes.begin(), notes.end(), byStart);
+
+    if (changed)
+        std::stable_sort (notes.begin(), notes.end(), byStart);
 
     const auto words = splitLyrics (lyrics.getText());
 
@@ -23,10 +33,11 @@ void NoteBox::update()
         {
             notes[i]->word = word;
             notes[i]->repaint();
+            changed = true;
         }
     }
 
-    sendChangeMessage();
+    return changed;
 }
 
 void NoteBox::edited (std::vector<NoteChange> changes)
@@ -67,7 +78,10 @@ void NoteBox::removeSelected()
 
 juce::Array<vocalNote> NoteBox::notesWithWords()
 {
-    update();
+    // Only a real change is announced: asking for the sung notes saves nothing again.
+    if (settleWords())
+        sendChangeMessage();
+
     juce::Array<vocalNote> records;
 
     for (const auto& note : notes)

@@ -21,7 +21,8 @@ public:
     void selectInRange (int fromTick, int toTick, int lowPitch, int highPitch) override;
     void removeSelected() override;
 
-    // Updates first; the notes that have a word, for a generation request.
+    // Updates first (announcing it only when the order or a word changed); the notes that
+    // have a word, for a generation request.
     juce::Array<vocalNote> notesWithWords();
 
     // Every note as it stands, for saving.
@@ -33,4 +34,8 @@ public:
     std::vector<std::shared_ptr<MidiNote>> notes;
     juce::TextEditor& lyrics;
     bool busy = false;
+
+private:
+    // Start order and the lyrics' words on the notes; true when either changed.
+    bool settleWords();
 };

@@ -784,6 +784,29 @@ TEST_F (SongTest, UndoingADropBringsBackTheSongAsItWasAndRedoTheDroppedOne)
     }
 }
 
+TEST_F (SongTest, AskingWhetherToGenerateOrGeneratingLeavesAnUnchangedScoreFileAlone)
+{
+    auto view = open();
+    view->newSong();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 } }));
+    type (*view, utf8 ("你好"));
+    pumpMessagesFor (100);
+
+    // The score file as the last change left it, marked so a rewrite shows.
+    const auto scoreFile = home.file (".quillo/midi.json");
+    ASSERT_TRUE (scoreFile.loadFileAsString().contains ("\"pitch\": 62"));
+    scoreFile.replaceWithText ("untouched");
+
+    EXPECT_TRUE (view->midiRegion->canGenerate());
+    generate (*view);
+    pumpMessagesFor (100);
+    EXPECT_EQ (scoreFile.loadFileAsString(), "untouched");
+
+    // A real change is saved as ever.
+    type (*view, utf8 ("你們"));
+    EXPECT_TRUE (scoreFile.loadFileAsString().contains ("\"pitch\": 62"));
+}
+
 TEST_F (SongTest, VoiceGridAndModeComeBackAfterARestart)
 {
     {
