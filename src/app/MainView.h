@@ -84,8 +84,11 @@ public:
     // What Ctrl+= and Ctrl+- multiply the zoom by.
     static constexpr double zoomStep = 1.25;
 
-    vocalMetadata metadata;
-    juce::String voice;
+    // The song: its header, voice, notes and history; the panels below refer to it, so it
+    // goes after them.
+    SongDocument document;
+    vocalMetadata& metadata { document.header };
+    juce::String& voice { document.voice };
     StateController state;
     Config config;
 
@@ -104,8 +107,6 @@ public:
     TimeSignatureEditor timeSignatureEditor;
     MidiConverter midiConverter { config, tempoEditor, timeSignatureEditor };
     std::unique_ptr<WavHandler> wavHandler;
-    // The song the roll shows and edits; it outlives the roll that listens to it.
-    SongDocument document;
     std::unique_ptr<MidiRegion> midiRegion;
     std::unique_ptr<SongEdits> songEdits;
     std::unique_ptr<SongCommands> songCommands;

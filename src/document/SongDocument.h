@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NoteChange.h"
+#include "score/vocalMetadata.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -9,8 +10,9 @@
 #include <memory>
 #include <vector>
 
-// The song's notes as records keyed by a stable id, and the one undo history every edit
-// of the song goes through. Views hold ids and follow what listeners are told.
+// The song: its header, its voice, its notes as records keyed by a stable id, and the one
+// undo history every edit of the song goes through. Views hold ids and follow what
+// listeners are told.
 class SongDocument
 {
 public:
@@ -25,6 +27,10 @@ public:
         // before side.
         virtual void notesChanged (const std::vector<NoteChange>& changes, bool forward) = 0;
     };
+
+    // The score's header (ticks per beat 0: no song yet) and the voice model that sings.
+    vocalMetadata header;
+    juce::String voice;
 
     void addListener (Listener& listener) { listeners.push_back (&listener); }
     void removeListener (Listener& listener) { listeners.erase (std::remove (listeners.begin(), listeners.end(), &listener), listeners.end()); }
