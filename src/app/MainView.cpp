@@ -311,7 +311,7 @@ void MainView::connectConversion()
 
 MainView::~MainView()
 {
-    handleUpdateNowIfNeeded();
+    keeper.settle();
     songCommands->writeWorkingCopy();
     stopTimer();
     audioSourcePlayer.setSource (nullptr);
@@ -360,35 +360,12 @@ void MainView::updateGenerateEnabled()
     exportButton.setEnabled (state.get() == StateController::loaded);
 }
 
-createVocalRequest MainView::buildRequest (bool allNotes)
-{
-    createVocalRequest request;
-    request.metadata.ticksPerBeat = metadata.ticksPerBeat;
-    request.metadata.numberOfBars = metadata.numberOfBars;
-    request.metadata.timeSignatureChanges = timeSignatureEditor.getTimeSignatureChanges();
-    request.metadata.tempoChanges = tempoEditor.getTempoChanges();
-
-    auto& noteBox = midiRegion->notePanel->noteBox;
-    request.instruments.getReference (0).notes = allNotes ? noteBox.allNotes() : noteBox.notesWithWords();
-    request.model = voice;
-    return request;
-}
-
 void MainView::cancelGeneration()
 {
     wavHandler->cancel();
     leaveBusyState();
     generateButton->showGenerateFace();
     updateGenerateEnabled();
-}
-
-void MainView::refreshWavFreshness (createVocalRequest request)
-{
-    // The request generate would send now, without the re-assignment of words (and its
-    // change message) that building it does.
-    auto& notes = request.instruments.getReference (0).notes;
-    notes.removeIf ([] (const vocalNote& note) { return note.word.isEmpty(); });
-    wavHandler->setCurrentScore (WavHandler::digestOf (request));
 }
 
 void MainView::newSong()
@@ -453,23 +430,6 @@ void MainView::exportMidi()
     repaint();
 }
 
-void MainView::growToHoldTheNotes()
-{
-    if (metadata.ticksPerBeat <= 0)
-        return;
-
-    int lastEnd = 0;
-
-    for (const auto& note : midiRegion->notePanel->noteBox.notes)
-        lastEnd = juce::jmax (lastEnd, note->end);
-
-    if (const auto bars = barsReaching (metadata.ticksPerBeat, metadata.timeSignatureChanges, lastEnd); bars > metadata.numberOfBars)
-    {
-        metadata.numberOfBars = bars;
-        midiRegion->setScoreEnd();
-    }
-}
-
 bool MainView::keyPressed (const juce::KeyPress& key)
 {
     // Typing belongs to the text fields: the lyrics keep their own undo and clipboard.
@@ -529,34 +489,6 @@ bool MainView::keyPressed (const juce::KeyPress& key)
 
     // The main view has the keys when nothing else does: the roll's editing keys too.
     return midiRegion->notePanel->keyPressed (key, this);
-}
-
-void MainView::scoreChanged()
-{
-    growToHoldTheNotes();
-
-    // Saved and judged once for all the changes of one turn of the message loop: a drop
-    // or an open changes the score several times over.
-    triggerAsyncUpdate();
-}
-
-void MainView::handleAsyncUpdate()
-{
-    const auto request = buildRequest (true);
-    const auto& notes = request.instruments.getReference (0).notes;
-    const auto everyNoteSung = std::none_of (notes.begin(), notes.end(), [] (const vocalNote& note) { return note.word.isEmpty(); });
-    const auto text = vocalRequestToJsonText (request);
-
-    if (request.metadata.numberOfBars > 0)
-        config.saveScoreText (text);
-
-    // With every note sung, the saved text is the one generate would send.
-    if (everyNoteSung)
-        wavHandler->setCurrentScore (WavHandler::digestOfText (text));
-    else
-        refreshWavFreshness (request);
-
-    songCommands->judge (text);
 }
 
 void MainView::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -16,6 +16,7 @@
 #include "roll/MidiRegion.h"
 #include "roll/ModeController.h"
 #include "score/vocalMetadata.h"
+#include "ScoreKeeper.h"
 #include "SharedProgress.h"
 #include "SongCommands.h"
 #include "SongEdits.h"
@@ -34,7 +35,6 @@
 class MainView : public juce::Component
     , public juce::ChangeListener
     , public juce::Timer
-    , private juce::AsyncUpdater
 {
 public:
     static constexpr int initialWidth = 1000;
@@ -55,14 +55,14 @@ public:
 
     // The notes, tempo or meter changed: the song grows to hold its notes at once, and is
     // saved and its WAV judged against it once the turn's changes are all made.
-    void scoreChanged();
+    void scoreChanged() { keeper.scoreChanged(); }
 
     // The words, the voice or the WAV changed: saved and judged as scoreChanged() says.
-    void songMayHaveChanged() { triggerAsyncUpdate(); }
+    void songMayHaveChanged() { keeper.songMayHaveChanged(); }
 
     // What scoreChanged() left for later, done now.
-    void settle() { handleUpdateNowIfNeeded(); }
-    createVocalRequest buildRequest (bool allNotes);
+    void settle() { keeper.settle(); }
+    createVocalRequest buildRequest (bool allNotes) { return keeper.buildRequest (allNotes); }
     void leaveBusyState();
 
     // A new song of 16 bars of 4/4 at 120 bpm, 480 ticks a beat, without notes, as one
@@ -129,7 +129,6 @@ public:
     ClosableMessageBoxFunction notify;
 
 private:
-    void handleAsyncUpdate() override;
     void enterBusyState();
     void updateGenerateEnabled();
     // The device list and the output device, once the message loop runs.
@@ -138,14 +137,8 @@ private:
     void connectGeneration();
     void connectConversion();
 
-    // The score grows by whole bars to hold its last note.
-    void growToHoldTheNotes();
-
-    // Tells the generation driver the score as it now stands, so a WAV rendered from
-    // another one is marked out of date.
-    void refreshWavFreshness (createVocalRequest request);
-
     Song songBeforeDrop;
+    ScoreKeeper keeper { *this };
     // The last session's score is being put back: not a step to undo.
     bool restoring = false;
 
