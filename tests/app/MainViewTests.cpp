@@ -461,31 +461,7 @@ namespace
 {
 struct SongTest : public MainViewTest
 {
-    SongTest()
-    {
-        service.answer ("POST", "/music/api/plugin/v1/vocal", { 201, R"({"uid": "j1", "status": "pending"})" });
-        service.answer ("GET", "/files/j1.wav", { 200, std::string ((const char*) wav.getData(), wav.getSize()), "audio/wav" });
-        service.answer ("GET", "/music/api/plugin/v1/vocal/j1", { 200, R"({"uid": "j1", "status": "completed", "path": ")" + service.url().toStdString() + "/files/j1.wav\"}" });
-    }
-
-    // Clicks the generate button and waits for the WAV it brings.
-    void generate (MainView& view)
-    {
-        view.generateButton->generateButton->triggerClick();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.midiRegion->notePanel->noteBox.busy; }, 3000));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.midiRegion->notePanel->noteBox.busy || ! shown.empty(); }, 20000));
-        ASSERT_TRUE (shown.empty()) << shown[0].message;
-        ASSERT_TRUE (view.wavHandler->wavReady);
-    }
-
-    // Types into one of the track fields and presses Return.
-    static void enter (InputLabel& label, const juce::String& typed)
-    {
-        label.editor->setVisible (true);
-        label.editor->setText (typed, false);
-        label.editor->onReturnKey();
-        pumpMessagesFor (20);
-    }
+    SongTest() { answerGenerations(); }
 
     // A press and release in draw mode on the roll, at a tick and a pitch.
     static void drawAt (MainView& view, int tick, int pitch)
@@ -508,8 +484,6 @@ struct SongTest : public MainViewTest
                     return true;
         return false;
     }
-
-    const juce::MemoryBlock wav = TestWav::sine (1.0);
 };
 } // namespace
 

@@ -54,27 +54,8 @@ struct SongCommandsTest : public MainViewFixture
 {
     SongCommandsTest()
     {
-        service.answer ("POST", "/music/api/plugin/v1/vocal", { 201, R"({"uid": "j1", "status": "pending"})" });
-        service.answer ("GET", "/files/j1.wav", { 200, std::string ((const char*) wav.getData(), wav.getSize()), "audio/wav" });
-        service.answer ("GET", "/music/api/plugin/v1/vocal/j1", { 200, R"({"uid": "j1", "status": "completed", "path": ")" + service.url().toStdString() + "/files/j1.wav\"}" });
+        answerGenerations();
         songs.createDirectory();
-    }
-
-    void generate (MainView& view)
-    {
-        view.generateButton->generateButton->triggerClick();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.midiRegion->notePanel->noteBox.busy; }, 3000));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.midiRegion->notePanel->noteBox.busy || ! shown.empty(); }, 20000));
-        ASSERT_TRUE (shown.empty()) << shown[0].message;
-        ASSERT_TRUE (view.wavHandler->wavReady);
-    }
-
-    static void enter (InputLabel& label, const juce::String& typed)
-    {
-        label.editor->setVisible (true);
-        label.editor->setText (typed, false);
-        label.editor->onReturnKey();
-        pumpMessagesFor (20);
     }
 
     // Notes drawn as a gesture records them: one undo step.
@@ -103,7 +84,6 @@ struct SongCommandsTest : public MainViewFixture
 
     static juce::String title (MainView& view) { return view.songCommands->title(); }
 
-    const juce::MemoryBlock wav = TestWav::sine (1.0);
     const juce::File songs = home.file ("songs");
 };
 
@@ -307,7 +287,7 @@ TEST_F (SongCommandsTest, ExportWavAndMidiWriteWhereTheDialogSays)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return view->exportedFile == wavOut.getFullPathName(); }, 5000));
     juce::MemoryBlock written;
     ASSERT_TRUE (wavOut.loadFileAsData (written));
-    EXPECT_EQ (written, juce::MemoryBlock (wav));
+    EXPECT_EQ (written, generatedWav);
 
     fileToChoose = songs.getChildFile ("melody.mid");
     view->fileMenu->menuItemSelected (FileMenu::exportMidiItem, 0);

@@ -5,6 +5,7 @@
 #include "support/FakeService.h"
 #include "support/MessagePump.h"
 #include "support/ScopedHome.h"
+#include "support/TestWav.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,33 @@ struct MainViewFixture : public testing::Test
         return image;
     }
 
+    // The service renders every score into `generatedWav`, as job j1.
+    void answerGenerations()
+    {
+        service.answer ("POST", "/music/api/plugin/v1/vocal", { 201, R"({"uid": "j1", "status": "pending"})" });
+        service.answer ("GET", "/files/j1.wav", { 200, std::string ((const char*) generatedWav.getData(), generatedWav.getSize()), "audio/wav" });
+        service.answer ("GET", "/music/api/plugin/v1/vocal/j1", { 200, R"({"uid": "j1", "status": "completed", "path": ")" + service.url().toStdString() + "/files/j1.wav\"}" });
+    }
+
+    // Clicks the generate button and waits for the WAV it brings.
+    void generate (MainView& view)
+    {
+        view.generateButton->generateButton->triggerClick();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.midiRegion->notePanel->noteBox.busy; }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.midiRegion->notePanel->noteBox.busy || ! shown.empty(); }, 20000));
+        ASSERT_TRUE (shown.empty()) << shown[0].message;
+        ASSERT_TRUE (view.wavHandler->wavReady);
+    }
+
+    // Types into one of the track fields and presses Return.
+    static void enter (InputLabel& label, const juce::String& typed)
+    {
+        label.editor->setVisible (true);
+        label.editor->setText (typed, false);
+        label.editor->onReturnKey();
+        pumpMessagesFor (20);
+    }
+
     // The editor reports text changes asynchronously.
     static void type (MainView& view, const juce::String& text)
     {
@@ -67,6 +95,7 @@ struct MainViewFixture : public testing::Test
 
     ScopedHome home;
     FakeService service;
+    const juce::MemoryBlock generatedWav = TestWav::sine (1.0);
     std::vector<Shown> shown;
 
     // What the song commands asked and which dialogs they opened; the answers they get:
