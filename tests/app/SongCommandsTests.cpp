@@ -37,6 +37,10 @@ struct ReadOnlyFolder
         juce::ChildProcess chattr;
         if (geteuid() == 0 && chattr.start (juce::StringArray { "chattr", "+i", folder.getFullPathName() }))
             chattr.waitForProcessToFinish (5000);
+
+        const auto probe = folder.getChildFile ("probe");
+        locked = ! probe.create().wasOk();
+        probe.deleteFile();
     }
 
     ~ReadOnlyFolder()
@@ -48,6 +52,8 @@ struct ReadOnlyFolder
     }
 
     juce::File folder;
+    // False where the file system keeps no immutable flag and the tests run as root.
+    bool locked = false;
 };
 
 struct SongCommandsTest : public MainViewFixture
@@ -249,6 +255,10 @@ TEST_F (SongCommandsTest, NewAndOpenAskFirstAndEachAnswerDoesWhatItSays)
 TEST_F (SongCommandsTest, SavingWhereNothingCanBeWrittenSaysWhyAndLosesNothing)
 {
     ReadOnlyFolder locked (home.file ("locked"));
+
+    if (! locked.locked)
+        GTEST_SKIP() << "no folder here can be made unwritable for root";
+
     auto view = open();
     view->newSong();
     draw (*view, { { 0, 480, {}, 60 } });
