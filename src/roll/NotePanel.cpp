@@ -215,12 +215,28 @@ void NotePanel::setNotes (const juce::Array<vocalNote>& records, const std::vect
     noteBox.notes.clear();
 
     for (int i = 0; i < records.size(); ++i)
-        createNote (records[i].start, records[i].end, records[i].pitch, records[i].word, ids[(size_t) i]);
+        placeNote (records[i].start, records[i].end, records[i].pitch, records[i].word, ids[(size_t) i]);
+
+    // A whole score is stacked as the pool holds it (raising each note in turn costs the
+    // square of their number); only the blocker must stay above them.
+    if (blocker.getParentComponent() == this)
+        blocker.toFront (false);
 
     noteBox.update();
 }
 
 void NotePanel::createNote (int start, int end, int pitch, const juce::String& word, int id)
+{
+    auto& note = placeNote (start, end, pitch, word, id);
+
+    // A note from the pool is a child already and would keep its old place in the stack.
+    note.toFront (false);
+
+    if (blocker.getParentComponent() == this)
+        blocker.toFront (false);
+}
+
+MidiNote& NotePanel::placeNote (int start, int end, int pitch, const juce::String& word, int id)
 {
     auto note = pool->acquire();
     note->id = id != 0 ? id : edits.document.place ({ start, end, {}, pitch });
@@ -234,12 +250,7 @@ void NotePanel::createNote (int start, int end, int pitch, const juce::String& w
     noteBox.notes.push_back (note);
     note->reposition();
     addAndMakeVisible (*note);
-
-    // A note from the pool is a child already and would keep its old place in the stack.
-    note->toFront (false);
-
-    if (blocker.getParentComponent() == this)
-        blocker.toFront (false);
+    return *note;
 }
 
 void NotePanel::selectInsideArea()

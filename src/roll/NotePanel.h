@@ -88,6 +88,8 @@ public:
     const NotePool& getPool() const { return *pool; }
 
 private:
+    // A note from the pool, shown where it belongs, wherever it lies in the stack.
+    MidiNote& placeNote (int start, int end, int pitch, const juce::String& word, int id);
     void moveSelected (int tickOffset, int pitchOffset, bool apply);
 
     ModeController& mode;
