@@ -432,18 +432,14 @@ void MainView::exportMidi()
 
 bool MainView::keyPressed (const juce::KeyPress& key)
 {
-    // Typing belongs to the text fields: the lyrics keep their own undo and clipboard.
-    if (dynamic_cast<juce::TextEditor*> (getCurrentlyFocusedComponent()) != nullptr)
-        return false;
-
     if (versionDialog->isVisible() || state.get() == StateController::converting)
         return false;
 
     using K = juce::KeyPress;
     const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
 
+    // Saving, opening and quitting are no typing keys: they work from the text fields too.
     const std::pair<K, std::function<void()>> fileKeys[] = {
-        { K ('n', ctrl, 0), [this] { songCommands->newSong(); } },
         { K ('o', ctrl, 0), [this] { songCommands->open(); } },
         { K ('s', ctrl, 0), [this] { songCommands->save(); } },
         { K ('s', ctrl | shift, 0), [this] { songCommands->saveAs(); } },
@@ -457,6 +453,16 @@ bool MainView::keyPressed (const juce::KeyPress& key)
             action();
             return true;
         }
+    }
+
+    // Typing belongs to the text fields: the lyrics keep their own undo and clipboard.
+    if (dynamic_cast<juce::TextEditor*> (getCurrentlyFocusedComponent()) != nullptr)
+        return false;
+
+    if (key == K ('n', ctrl, 0))
+    {
+        songCommands->newSong();
+        return true;
     }
 
     if (key == K (K::spaceKey))

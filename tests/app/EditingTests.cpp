@@ -344,6 +344,11 @@ TEST_F (EditingTest, TheKeysDoNothingWhileATextFieldHasTheKeyboard)
     EXPECT_EQ (view->metadata.numberOfBars, 16);
     EXPECT_DOUBLE_EQ (view->zoomSlider.getValue(), 0.2);
 
+    // Saving is no typing key: Ctrl+S works while the words are typed.
+    press (K ('s', ctrl, 0));
+    EXPECT_EQ (dialogs, juce::StringArray ({ "save: Save the song" }));
+    EXPECT_TRUE (view->lyricsEditor.hasKeyboardFocus (false));
+
     // The tempo field is a text field too.
     auto& tempo = *view->trackMonitor->tempoController;
     tempo.mouseDoubleClick (mouseEventOn (tempo, { 10.0f, 10.0f }));
