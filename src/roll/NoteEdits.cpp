@@ -5,20 +5,6 @@
 #include "NotePanel.h"
 #include "score/Diagnostics.h"
 
-namespace
-{
-template <typename Notes>
-int earliestStartOf (const Notes& notes)
-{
-    auto first = std::numeric_limits<int>::max();
-
-    for (const auto& note : notes)
-        first = juce::jmin (first, note->start);
-
-    return first;
-}
-} // namespace
-
 NoteEdits::NoteEdits (NotePanel& notePanel, SongDocument& songDocument)
     : document (songDocument)
     , panel (notePanel)
@@ -81,17 +67,20 @@ bool NoteEdits::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-void NoteEdits::deleteSelected()
+std::vector<int> NoteEdits::selectedIds() const
 {
-    std::vector<NoteChange> changes;
+    std::vector<int> ids;
 
     for (const auto& note : panel.selectedNotes())
-        changes.push_back ({ note->id, note->toRecord(), std::nullopt });
+        ids.push_back (note->id);
 
-    if (changes.empty())
+    return ids;
+}
+
+void NoteEdits::deleteSelected()
+{
+    if (! operations.remove (selectedIds()))
         return;
-
-    recordStep (std::move (changes));
 
     auto& area = *panel.selectedArea;
     area.startTick = area.endTick = panel.tickAtX (0);
@@ -111,19 +100,13 @@ void NoteEdits::selectAll()
 
 void NoteEdits::copy()
 {
-    const auto chosen = panel.selectedNotes();
+    const auto ids = selectedIds();
 
-    if (chosen.empty())
+    if (ids.empty())
         return;
 
-    const auto first = earliestStartOf (chosen);
-
-    clipboard.clear();
-
-    for (const auto& note : chosen)
-        clipboard.push_back ({ note->start - first, note->end - first, {}, note->pitch });
-
-    Diagnostics::write ("copied notes: " + juce::String ((int) clipboard.size()));
+    operations.copy (ids);
+    Diagnostics::write ("copied notes: " + juce::String ((int) ids.size()));
 }
 
 void NoteEdits::cut()
@@ -134,76 +117,20 @@ void NoteEdits::cut()
 
 void NoteEdits::paste (int atTick)
 {
-    std::vector<vocalNote> placed;
-
-    for (const auto& note : clipboard)
-        placed.push_back ({ note.start + juce::jmax (0, atTick), note.end + juce::jmax (0, atTick), {}, note.pitch });
-
-    addAsSelection (placed);
+    if (const auto ids = operations.paste (atTick); ! ids.empty())
+        panel.selectOnly (ids);
 }
 
 void NoteEdits::duplicate()
 {
-    const auto chosen = panel.selectedNotes();
-
-    if (chosen.empty())
-        return;
-
-    auto first = std::numeric_limits<int>::max(), last = 0;
-
-    for (const auto& note : chosen)
-    {
-        first = juce::jmin (first, note->start);
-        last = juce::jmax (last, note->end);
-    }
-
-    // A selection of zero-length notes still moves on by a grid step.
-    const auto offset = last > first ? last - first : panel.gridStepAt (first);
-    std::vector<vocalNote> copies;
-
-    for (const auto& note : chosen)
-        copies.push_back ({ note->start + offset, note->end + offset, {}, note->pitch });
-
-    addAsSelection (copies);
-}
-
-void NoteEdits::addAsSelection (const std::vector<vocalNote>& notes)
-{
-    if (notes.empty())
-        return;
-
-    std::vector<NoteChange> changes;
-    std::vector<int> ids;
-
-    for (const auto& note : notes)
-    {
-        ids.push_back (document.newId());
-        changes.push_back ({ ids.back(), std::nullopt, note });
-    }
-
-    recordStep (std::move (changes));
-    panel.selectOnly (ids);
+    if (const auto ids = operations.duplicate (selectedIds(), [this] (int tick) { return panel.gridStepAt (tick); }); ! ids.empty())
+        panel.selectOnly (ids);
 }
 
 void NoteEdits::nudge (int steps, int semitones)
 {
-    const auto chosen = panel.selectedNotes();
+    const auto [ticks, pitches] = operations.nudge (selectedIds(), steps, semitones, [this] (int tick) { return panel.gridStepAt (tick); });
 
-    if (chosen.empty())
-        return;
-
-    const auto first = earliestStartOf (chosen);
-
-    const auto [ticks, pitches] = panel.limitMove (steps * panel.gridStepAt (first), semitones);
-
-    if (ticks == 0 && pitches == 0)
-        return;
-
-    std::vector<NoteChange> changes;
-
-    for (const auto& note : chosen)
-        changes.push_back ({ note->id, note->toRecord(), vocalNote { note->start + ticks, note->end + ticks, {}, note->pitch + pitches } });
-
-    recordStep (std::move (changes));
-    panel.moveArea (ticks, pitches);
+    if (ticks != 0 || pitches != 0)
+        panel.moveArea (ticks, pitches);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/NoteChange.h"
+#include "document/NoteOperations.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
@@ -57,13 +58,10 @@ public:
     void nudge (int steps, int semitones);
 
     SongDocument& document;
+    NoteOperations operations { document };
 
 private:
-    // Adds notes as one step and selects exactly them.
-    void addAsSelection (const std::vector<vocalNote>& notes);
+    std::vector<int> selectedIds() const;
 
     NotePanel& panel;
-
-    // The copied notes, the earliest at tick 0.
-    std::vector<vocalNote> clipboard;
 };

@@ -61,21 +61,12 @@ std::vector<std::shared_ptr<MidiNote>> NotePanel::selectedNotes() const
 
 std::pair<int, int> NotePanel::limitMove (int tickOffset, int pitchOffset) const
 {
-    const auto chosen = selectedNotes();
+    std::vector<int> ids;
 
-    if (chosen.empty())
-        return { tickOffset, pitchOffset };
+    for (const auto& note : selectedNotes())
+        ids.push_back (note->id);
 
-    int earliest = std::numeric_limits<int>::max(), lowest = 127, highest = 0;
-
-    for (const auto& note : chosen)
-    {
-        earliest = juce::jmin (earliest, note->start);
-        lowest = juce::jmin (lowest, note->pitch);
-        highest = juce::jmax (highest, note->pitch);
-    }
-
-    return { juce::jmax (tickOffset, -juce::jmax (0, earliest)), juce::jlimit (-lowest, 127 - highest, pitchOffset) };
+    return edits.operations.limitMove (ids, tickOffset, pitchOffset);
 }
 
 void NotePanel::moveSelected (int tickOffset, int pitchOffset, bool apply)
