@@ -363,15 +363,7 @@ juce::File SongCommands::startFolder() const
 
 void SongCommands::chooseWithDialog (bool saving, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> chosen)
 {
-    // The framework's own dialog: the same on every desktop, with no helper program.
     // A name to write to starts as the song's, with the kind's extension.
     const auto start = saving ? startFolder().getChildFile (name() + patterns.fromFirstOccurrenceOf ("*", false, false).upToFirstOccurrenceOf (";", false, false)) : startFolder();
-    chooser = std::make_unique<juce::FileChooser> (title, start, patterns, false);
-    const auto flags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting
-                              : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-
-    chooser->launchAsync (flags, [chosen] (const juce::FileChooser& dialog) {
-        if (const auto file = dialog.getResult(); file != juce::File())
-            chosen (file);
-    });
+    dialog.choose (saving, title, start, patterns, std::move (chosen));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/SongFile.h"
+#include "FileDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,9 +73,6 @@ public:
     // The framework's own file dialog, chooseFile()'s default.
     void chooseWithDialog (bool saving, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> chosen);
 
-    // The dialog open now, if any.
-    std::unique_ptr<juce::FileChooser> chooser;
-
 private:
     SongFile::Contents contents() const;
     juce::String digestOf (const juce::String& requestText) const;
@@ -91,6 +89,7 @@ private:
     juce::File startFolder() const;
 
     MainView& view;
+    FileDialog dialog;
     juce::String digest, shownTitle;
     bool workingCopyDue = false;
 };

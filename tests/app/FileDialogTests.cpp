@@ -93,8 +93,20 @@ TEST_F (FileDialogTest, SaveAsAndOpenGoThroughTheFrameworksDialog)
     view->midiRegion->notePanel->edits.recordStep (drawn);
     pumpMessagesFor (50);
 
+    // The name field has the keyboard with the song's name selected: typing replaces it
+    // and Return saves.
     view->keyPressed (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
-    chooseInDialog (folder.getChildFile ("by-dialog"), "Save");
+    auto* box = dialog();
+    ASSERT_NE (box, nullptr);
+    find<juce::FileBrowserComponent> (*box)->setRoot (folder);
+    pumpMessagesUntil ([] { return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr; }, 3000);
+    auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE (field, nullptr) << "the name field has not the keyboard";
+    EXPECT_EQ (field->getText(), "Untitled.voxlet");
+    EXPECT_EQ (field->getHighlightedText(), "Untitled.voxlet");
+    field->insertTextAtCaret ("by-dialog");
+    field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessagesFor (300);
 
     const auto saved = folder.getChildFile ("by-dialog.voxlet");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return saved.existsAsFile(); }, 3000));
