@@ -2,7 +2,7 @@
 #include "Readings.h"
 #include "ShapingPool.h"
 #include "SpeechSynth.h"
-#include "SyllableSpectrum.h"
+#include "SyllableEnvelopes.h"
 #include "SyllableStore.h"
 #include "VocalRenderer.h"
 
@@ -141,7 +141,7 @@ void analyseOnly (benchmark::State& state, const char* model)
 
     for (auto _ : state)
         for (const auto& syllable : spoken)
-            benchmark::DoNotOptimize (SyllableSpectrum::analyse (syllable.samples, syllable.sampleRate, 89.0, syllable.vowelStart));
+            benchmark::DoNotOptimize (SyllableEnvelopes::analyse (syllable.samples, syllable.sampleRate, 89.0, syllable.vowelStart));
 
     state.counters["rtf"] = benchmark::Counter (audioSecondsOf (request) * (double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -3,7 +3,7 @@
 #include "PitchCurve.h"
 #include "PulseSynth.h"
 #include "SpeechSynth.h"
-#include "SyllableSpectrum.h"
+#include "SyllableEnvelopes.h"
 
 #include <vector>
 
@@ -11,7 +11,7 @@
 struct SourceSyllable
 {
     SpokenSyllable spoken;
-    SyllableSpectrum spectrum;
+    SyllableEnvelopes spectrum;
     double frequency = 0.0;
     // Where espeak-ng's voice sets in: an unvoiced initial's noise ends here, since its last
     // moments can already be voiced, at espeak-ng's own pitch.

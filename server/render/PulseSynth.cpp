@@ -9,8 +9,8 @@
 namespace
 {
 constexpr double pi = 3.141592653589793;
-constexpr int size = SyllableSpectrum::fftSize;
-constexpr int bins = SyllableSpectrum::bins;
+constexpr int size = SyllableEnvelopes::fftSize;
+constexpr int bins = SyllableEnvelopes::bins;
 
 // Pulses keep one loudness per harmonic at every pitch: their amplitude follows the period.
 constexpr double referenceHz = 100.0;
@@ -112,7 +112,7 @@ const Tables& tables()
 float gaussian (juce::Random& random) { return tables().noise[(size_t) random.nextInt (Tables::noiseLength)]; }
 } // namespace
 
-PulseSynth::PulseSynth (const SyllableSpectrum& syllableSpectrum, Voice voiceToSing, double sampleRate, juce::uint64 seed)
+PulseSynth::PulseSynth (const SyllableEnvelopes& syllableSpectrum, Voice voiceToSing, double sampleRate, juce::uint64 seed)
     : spectrum (syllableSpectrum)
     , voice (voiceToSing)
     , rate (sampleRate)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RealFft.h"
-#include "SyllableSpectrum.h"
+#include "SyllableEnvelopes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -45,9 +45,9 @@ public:
 
     // How many samples of a pulse's sound come before its time and after it.
     static constexpr int lead = 384;
-    static constexpr int tail = SyllableSpectrum::fftSize - lead;
+    static constexpr int tail = SyllableEnvelopes::fftSize - lead;
 
-    PulseSynth (const SyllableSpectrum& spectrum, Voice voice, double sampleRate, juce::uint64 seed);
+    PulseSynth (const SyllableEnvelopes& spectrum, Voice voice, double sampleRate, juce::uint64 seed);
 
     // Adds a pulse's sound to `out`, which holds the samples from `base` on.
     void add (const Pulse& pulse, float* out, int base, int count);
@@ -55,10 +55,10 @@ public:
 private:
     const std::complex<float>* tractOf (int frame);
 
-    const SyllableSpectrum& spectrum;
+    const SyllableEnvelopes& spectrum;
     Voice voice;
     double rate;
-    RealFft fft { SyllableSpectrum::fftSize };
+    RealFft fft { SyllableEnvelopes::fftSize };
     juce::Random random;
 
     std::vector<std::vector<std::complex<float>>> tracts; // by frame, made when first sung

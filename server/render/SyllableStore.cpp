@@ -122,7 +122,7 @@ std::shared_ptr<const SourceSyllable> SyllableStore::speak (const juce::String& 
     if (syllable->frequency <= 0.0)
         return nullptr;
 
-    syllable->spectrum = SyllableSpectrum::analyse (s.samples, s.sampleRate, syllable->frequency, s.vowelStart);
+    syllable->spectrum = SyllableEnvelopes::analyse (s.samples, s.sampleRate, syllable->frequency, s.vowelStart);
     syllable->sustainLevel = sustainLevelOf (*syllable);
     syllable->voiceOnset = voiceOnsetOf (*syllable);
     return syllable;

@@ -1,4 +1,4 @@
-#include "SyllableSpectrum.h"
+#include "SyllableEnvelopes.h"
 
 #include "RealFft.h"
 
@@ -61,9 +61,9 @@ void fillValleys (float* envelope, int bins, double binHz)
         upper = std::max (upper, (double) envelope[k]);
 
     static const auto octaveOf = [] {
-        std::array<float, SyllableSpectrum::bins> octaves {};
+        std::array<float, SyllableEnvelopes::bins> octaves {};
 
-        for (int k = 1; k < SyllableSpectrum::bins; ++k)
+        for (int k = 1; k < SyllableEnvelopes::bins; ++k)
             octaves[(size_t) k] = (float) std::log2 ((double) k);
 
         return octaves;
@@ -110,14 +110,14 @@ float rmsAround (const std::vector<float>& x, int centre, int half)
 }
 } // namespace
 
-int SyllableSpectrum::frameAt (double position) const
+int SyllableEnvelopes::frameAt (double position) const
 {
     return std::clamp ((int) std::lround (position / hopSamples), 0, std::max (0, count - 1));
 }
 
-SyllableSpectrum SyllableSpectrum::analyse (const std::vector<float>& x, double sampleRate, double f0, int voicedFrom)
+SyllableEnvelopes SyllableEnvelopes::analyse (const std::vector<float>& x, double sampleRate, double f0, int voicedFrom)
 {
-    SyllableSpectrum result;
+    SyllableEnvelopes result;
     result.hopSamples = std::max (1, (int) std::lround (hopSeconds * sampleRate));
     result.count = (int) x.size() / result.hopSamples + 1;
     result.envelopes.assign ((size_t) result.count * bins, 0.0f);

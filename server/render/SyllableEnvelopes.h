@@ -12,7 +12,7 @@
 // smoothed over two thirds of the fundamental, then liftered in the cepstrum: Morise's
 // CheapTrick). Written here on FFTW: it is a few transforms a frame, no packaged library
 // offers it, and espeak-ng speaks at one known, steady pitch, which is all it needs.
-class SyllableSpectrum
+class SyllableEnvelopes
 {
 public:
     static constexpr int fftSize = 1024;
@@ -22,7 +22,7 @@ public:
     // `samples` spoken at the steady fundamental `f0` (Hz). From `voicedFrom` on the sound is
     // espeak-ng's voice, which it makes of harmonics only: periodic, however its wave changes
     // from one period to the next in a transition.
-    static SyllableSpectrum analyse (const std::vector<float>& samples, double sampleRate, double f0, int voicedFrom);
+    static SyllableEnvelopes analyse (const std::vector<float>& samples, double sampleRate, double f0, int voicedFrom);
 
     int frames() const { return count; }
 
