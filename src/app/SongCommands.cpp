@@ -39,13 +39,11 @@ juce::String SongCommands::savedDigest() const { return view.config.songSaved; }
 SongFile::Contents SongCommands::contents() const
 {
     SongFile::Contents song;
+    // Every note, in the roll's order, which the ids follow.
     song.score = view.buildRequest (true);
-    auto& notes = song.score.instruments.getReference (0).notes;
-    notes.clearQuick();
 
     for (const auto& note : view.midiRegion->notePanel->noteBox.notes)
     {
-        notes.add (note->toRecord());
         song.ids.push_back (note->id);
         song.noteKeys.push_back (view.document.keysOf (note->id));
     }

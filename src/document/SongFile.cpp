@@ -92,7 +92,6 @@ juce::String SongFile::read (const juce::String& text, Contents& contents)
         return "It is not a song file: it has no score.";
 
     midiConverterResult read;
-    read.metadata = {};
     readScore (score, read);
 
     if (read.instruments.isEmpty())

@@ -67,19 +67,9 @@ bool NoteEdits::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-std::vector<int> NoteEdits::selectedIds() const
-{
-    std::vector<int> ids;
-
-    for (const auto& note : panel.selectedNotes())
-        ids.push_back (note->id);
-
-    return ids;
-}
-
 void NoteEdits::deleteSelected()
 {
-    if (! operations.remove (selectedIds()))
+    if (! operations.remove (panel.selectedIds()))
         return;
 
     auto& area = *panel.selectedArea;
@@ -100,7 +90,7 @@ void NoteEdits::selectAll()
 
 void NoteEdits::copy()
 {
-    const auto ids = selectedIds();
+    const auto ids = panel.selectedIds();
 
     if (ids.empty())
         return;
@@ -123,13 +113,13 @@ void NoteEdits::paste (int atTick)
 
 void NoteEdits::duplicate()
 {
-    if (const auto ids = operations.duplicate (selectedIds(), [this] (int tick) { return panel.gridStepAt (tick); }); ! ids.empty())
+    if (const auto ids = operations.duplicate (panel.selectedIds(), [this] (int tick) { return panel.gridStepAt (tick); }); ! ids.empty())
         panel.selectOnly (ids);
 }
 
 void NoteEdits::nudge (int steps, int semitones)
 {
-    const auto [ticks, pitches] = operations.nudge (selectedIds(), steps, semitones, [this] (int tick) { return panel.gridStepAt (tick); });
+    const auto [ticks, pitches] = operations.nudge (panel.selectedIds(), steps, semitones, [this] (int tick) { return panel.gridStepAt (tick); });
 
     if (ticks != 0 || pitches != 0)
         panel.moveArea (ticks, pitches);

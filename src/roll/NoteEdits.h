@@ -61,7 +61,5 @@ public:
     NoteOperations operations { document };
 
 private:
-    std::vector<int> selectedIds() const;
-
     NotePanel& panel;
 };

@@ -59,14 +59,19 @@ std::vector<std::shared_ptr<MidiNote>> NotePanel::selectedNotes() const
     return chosen;
 }
 
-std::pair<int, int> NotePanel::limitMove (int tickOffset, int pitchOffset) const
+std::vector<int> NotePanel::selectedIds() const
 {
     std::vector<int> ids;
 
     for (const auto& note : selectedNotes())
         ids.push_back (note->id);
 
-    return edits.operations.limitMove (ids, tickOffset, pitchOffset);
+    return ids;
+}
+
+std::pair<int, int> NotePanel::limitMove (int tickOffset, int pitchOffset) const
+{
+    return edits.operations.limitMove (selectedIds(), tickOffset, pitchOffset);
 }
 
 void NotePanel::moveSelected (int tickOffset, int pitchOffset, bool apply)

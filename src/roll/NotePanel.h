@@ -63,6 +63,7 @@ public:
     void notesChanged (const std::vector<NoteChange>& changes, bool forward) override { applyChanges (changes, forward); }
 
     std::vector<std::shared_ptr<MidiNote>> selectedNotes() const;
+    std::vector<int> selectedIds() const;
 
     // Selects exactly the notes with these ids, with the rubber band around them.
     void selectOnly (const std::vector<int>& ids);

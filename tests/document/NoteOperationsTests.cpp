@@ -1,20 +1,11 @@
 #include "document/NoteOperations.h"
+#include "support/DocumentShape.h"
 #include "support/ScoreComparisons.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using Shape = std::vector<std::tuple<int, int, int>>;
-
-Shape shapeOf (const SongDocument& document)
-{
-    Shape shape;
-    for (const auto& note : document.notesInOrder())
-        shape.push_back ({ note.start, note.end, note.pitch });
-    return shape;
-}
-
 const Shape start { { 0, 480, 60 }, { 480, 960, 62 }, { 960, 1440, 64 } };
 const auto beat = [] (int) { return 480; };
 } // namespace

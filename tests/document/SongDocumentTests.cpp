@@ -2,6 +2,7 @@
 #include "document/SongDocument.h"
 #include "document/SwapAction.h"
 
+#include "support/DocumentShape.h"
 #include "support/ScoreComparisons.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,6 @@ struct Heard : public SongDocument::Listener
 
     std::vector<std::pair<int, bool>> told;
 };
-
-std::vector<std::tuple<int, int, int>> shapeOf (const SongDocument& document)
-{
-    std::vector<std::tuple<int, int, int>> shape;
-
-    for (const auto& note : document.notesInOrder())
-        shape.push_back ({ note.start, note.end, note.pitch });
-
-    return shape;
-}
-
-using Shape = std::vector<std::tuple<int, int, int>>;
 
 struct SongDocumentTest : public testing::Test
 {
