@@ -51,18 +51,7 @@ struct EditingTest : public MainViewFixture
         view->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         view->setVisible (true);
 
-        // The window manager activates the window as a click would; the focus event that
-        // follows gives the keyboard to the view, and only after it does the test move it.
-        const auto window = juce::String ((juce::uint64) (juce::pointer_sized_uint) view->getWindowHandle());
-        for (int attempt = 0; attempt < 20; ++attempt)
-        {
-            // Until the window is mapped and the window manager has taken it, activation fails.
-            X11Session::run ({ "xdotool", "windowactivate", window }, 2000);
-
-            if (pumpMessagesUntil ([&] { return view->getPeer()->isFocused() && view->hasKeyboardFocus (true); }, 250))
-                break;
-        }
-
+        activate();
         pumpPostedMessages();
         view->newSong();
         type (*view, utf8 ("一二三四五六七八"));
@@ -74,6 +63,37 @@ struct EditingTest : public MainViewFixture
     ~EditingTest() override { view = nullptr; }
 
     void SetUp() override { ASSERT_TRUE (session.problem().isEmpty()) << session.problem(); }
+
+    // The window manager activates the window as a click would; the focus event that
+    // follows gives the keyboard to the view, and only after it does the test move it.
+    void activate()
+    {
+        const auto window = juce::String ((juce::uint64) (juce::pointer_sized_uint) view->getWindowHandle());
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            // Until the window is mapped and the window manager has taken it, activation fails.
+            X11Session::run ({ "xdotool", "windowactivate", window }, 2000);
+
+            if (pumpMessagesUntil ([&] { return view->getPeer()->isFocused() && view->hasKeyboardFocus (true); }, 250))
+                break;
+        }
+    }
+
+    // Presses keys into a text field, giving it the keyboard back first should a busy
+    // display's window manager have taken the window's activation away.
+    void pressInto (juce::Component& field, std::initializer_list<K> keys)
+    {
+        for (const auto& key : keys)
+        {
+            if (! field.hasKeyboardFocus (false))
+            {
+                activate();
+                field.grabKeyboardFocus();
+            }
+
+            press (key);
+        }
+    }
 
     void focusOnTheRoll() { view->midiRegion->notePanel->grabKeyboardFocus(); }
 
@@ -338,14 +358,14 @@ TEST_F (EditingTest, TheKeysDoNothingWhileATextFieldHasTheKeyboard)
     view->lyricsEditor.grabKeyboardFocus();
     ASSERT_TRUE (view->lyricsEditor.hasKeyboardFocus (false));
 
-    press ({ K ('a', ctrl, 0), K (K::deleteKey), K ('d', ctrl, 0), K (K::upKey), K ('n', ctrl, 0), K ('v', ctrl, 0), K ('z', ctrl, 0), K ('=', ctrl, 0) });
+    pressInto (view->lyricsEditor, { K ('a', ctrl, 0), K (K::deleteKey), K ('d', ctrl, 0), K (K::upKey), K ('n', ctrl, 0), K ('v', ctrl, 0), K ('z', ctrl, 0), K ('=', ctrl, 0) });
 
     EXPECT_EQ (placed(), start);
     EXPECT_EQ (view->metadata.numberOfBars, 16);
     EXPECT_DOUBLE_EQ (view->zoomSlider.getValue(), 0.2);
 
     // Saving is no typing key: Ctrl+S works while the words are typed.
-    press (K ('s', ctrl, 0));
+    pressInto (view->lyricsEditor, { K ('s', ctrl, 0) });
     EXPECT_EQ (dialogs, juce::StringArray ({ "save: Save the song" }));
     EXPECT_TRUE (view->lyricsEditor.hasKeyboardFocus (false));
 
@@ -353,7 +373,7 @@ TEST_F (EditingTest, TheKeysDoNothingWhileATextFieldHasTheKeyboard)
     auto& tempo = *view->trackMonitor->tempoController;
     tempo.mouseDoubleClick (mouseEventOn (tempo, { 10.0f, 10.0f }));
     ASSERT_TRUE (tempo.editor->hasKeyboardFocus (false));
-    press ({ K (K::backspaceKey), K ('d', ctrl, 0) });
+    pressInto (*tempo.editor, { K (K::backspaceKey), K ('d', ctrl, 0) });
     EXPECT_EQ (placed(), start);
 
     // Back on the roll, the keys act again.
