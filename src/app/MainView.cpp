@@ -1,11 +1,9 @@
 #include "MainView.h"
 
-#include "import/MidiExporter.h"
 #include "score/Diagnostics.h"
 #include "score/LyricRules.h"
 #include "score/ProjectVersion.h"
 #include "score/ScoreJson.h"
-#include "service/ResultFile.h"
 #include "service/ServiceUrl.h"
 #include "style/DefaultTypeface.h"
 
@@ -66,6 +64,11 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
 
     midiRegion = std::make_unique<MidiRegion> (state, keyboard, wavPlayer, metadata, midiConverter, zoomSlider, config, lyricsEditor, modeController, gridController, tempoEditor, document);
     midiRegion->addChangeListener (this);
+
+    // Behind every other child, as text painted on the background.
+    status = std::make_unique<SongStatus> (lyricsEditor, midiRegion->notePanel->noteBox, config, exportedFile, versionString);
+    addAndMakeVisible (*status);
+    status->toBack();
     connectScorePanels();
 
     songEdits = std::make_unique<SongEdits> (metadata, state, config, *midiRegion, lyricsEditor, tempoEditor, timeSignatureEditor);
@@ -80,6 +83,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     songCommands = std::make_unique<SongCommands> (*this);
     fileMenu = std::make_unique<FileMenu> (*songCommands);
     midiRegion->onSongFileDropped = [this] (const juce::File& file) { songCommands->openFile (file); };
+    keys = std::make_unique<KeyCommands> (*songCommands, *fileMenu, wavPlayer, *midiRegion);
 
     zoomSlider.setRange (0.2, 0.8, 0.0);
     zoomSlider.onValueChange = [this] { midiRegion->applyZoom(); };
@@ -111,7 +115,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     connectGeneration();
 
     exportButton.setButtonText ("export midi");
-    exportButton.onClick = [this] { exportMidi(); };
+    exportButton.onClick = [this] { songCommands->exportMidiToResultFolder(); };
     addAndMakeVisible (exportButton);
 
     openFolderButton.setButtonText ("open wav folder");
@@ -258,7 +262,7 @@ void MainView::connectGeneration()
     generateButton = std::make_unique<GenerateButton>();
     generateButton->onGenerate = [this] {
         const auto request = buildRequest (false);
-        enterBusyState();
+        midiRegion->notePanel->setBusy (true);
         wavHandler->generate (request);
     };
     generateButton->onCancel = [this] {
@@ -319,32 +323,9 @@ MainView::~MainView()
     voiceBox.setLookAndFeel (nullptr);
 }
 
-void MainView::enterBusyState()
-{
-    auto& panel = *midiRegion->notePanel;
-    panel.noteBox.busy = true;
-    panel.addAndMakeVisible (panel.blocker);
-    panel.blocker.setBounds (panel.getLocalBounds());
-    panel.blocker.toFront (false);
-
-    for (auto& note : panel.noteBox.notes)
-        note->state = MidiNote::locked;
-
-    panel.repaint();
-}
-
 void MainView::leaveBusyState()
 {
-    auto& panel = *midiRegion->notePanel;
-    panel.noteBox.busy = false;
-    panel.blocker.setVisible (false);
-    panel.removeChildComponent (&panel.blocker);
-
-    for (auto& note : panel.noteBox.notes)
-        note->state = MidiNote::normal;
-
-    panel.repaint();
-
+    midiRegion->notePanel->setBusy (false);
     const auto seconds = wavPlayer.transportSource.getLengthInSeconds();
     midiRegion->timeLine->audioEndTick = tempoEditor.tickAtSeconds (seconds, metadata.ticksPerBeat);
     midiRegion->timeLine->repaint();
@@ -408,93 +389,12 @@ void MainView::openSong (const SongFile::Contents& song)
     repaint();
 }
 
-void MainView::exportMidi()
-{
-    if (state.get() != StateController::loaded)
-        return;
-
-    const auto target = ResultFile::claim (config, ".mid");
-    const auto result = target.existsAsFile() ? MidiExporter::write (buildRequest (true), target)
-                                              : juce::Result::fail ("cannot create a result file in " + Settings::resolve (config.resultFolder).getFullPathName());
-
-    if (result.failed())
-    {
-        target.deleteFile();
-        Diagnostics::write ("[export midi] " + result.getErrorMessage());
-        notify (juce::MessageBoxIconType::WarningIcon, "Error", result.getErrorMessage(), {});
-        return;
-    }
-
-    Diagnostics::write ("[export midi] wrote " + target.getFullPathName());
-    exportedFile = target.getFullPathName();
-    repaint();
-}
-
 bool MainView::keyPressed (const juce::KeyPress& key)
 {
     if (versionDialog->isVisible() || state.get() == StateController::converting)
         return false;
 
-    using K = juce::KeyPress;
-    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
-
-    // Saving, opening and quitting are no typing keys: they work from the text fields too.
-    const std::pair<K, std::function<void()>> fileKeys[] = {
-        { K ('o', ctrl, 0), [this] { songCommands->open(); } },
-        { K ('s', ctrl, 0), [this] { songCommands->save(); } },
-        { K ('s', ctrl | shift, 0), [this] { songCommands->saveAs(); } },
-        { K ('q', ctrl, 0), [this] { fileMenu->onQuit(); } },
-    };
-
-    for (const auto& [press, action] : fileKeys)
-    {
-        if (key == press)
-        {
-            action();
-            return true;
-        }
-    }
-
-    // Typing belongs to the text fields: the lyrics keep their own undo and clipboard.
-    if (dynamic_cast<juce::TextEditor*> (getCurrentlyFocusedComponent()) != nullptr)
-        return false;
-
-    if (key == K ('n', ctrl, 0))
-    {
-        songCommands->newSong();
-        return true;
-    }
-
-    if (key == K (K::spaceKey))
-    {
-        if (wavPlayer.playOrPause.isEnabled())
-            wavPlayer.playOrPause.triggerClick();
-
-        return true;
-    }
-
-    if (key == K (K::homeKey))
-    {
-        midiRegion->setPlayPosition (0);
-        midiRegion->centreOnPlayhead();
-        return true;
-    }
-
-    // Ctrl+= and Ctrl++ (with or without Shift, as keyboards give them) and Ctrl+-.
-    if (key == K ('=', ctrl, 0) || key == K ('+', ctrl, 0) || key == K ('=', ctrl | shift, 0) || key == K ('+', ctrl | shift, 0))
-    {
-        midiRegion->zoomBy (zoomStep, midiRegion->xOfPlayhead());
-        return true;
-    }
-
-    if (key == K ('-', ctrl, 0))
-    {
-        midiRegion->zoomBy (1.0 / zoomStep, midiRegion->xOfPlayhead());
-        return true;
-    }
-
-    // The main view has the keys when nothing else does: the roll's editing keys too.
-    return midiRegion->notePanel->keyPressed (key, this);
+    return keys->keyPressed (key, getCurrentlyFocusedComponent(), this);
 }
 
 void MainView::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -523,6 +423,8 @@ void MainView::resized()
     // to the keyboard and the roll.
     const auto T = juce::jmin (H, minimumHeightForLayout) - juce::jmin (H, 480);
     const auto rollHeight = juce::jmax (450, H - T - 30);
+
+    status->setBounds (getLocalBounds());
 
     lyricsEditor.setBounds (20, 30, 250, 210);
     voiceBox.setBounds (300, 30, 220, 30);
@@ -554,34 +456,4 @@ void MainView::resized()
         versionDialog->setBounds (getLocalBounds());
 }
 
-void MainView::paint (juce::Graphics& g)
-{
-    const auto W = getWidth(), H = getHeight();
-    g.fillAll (juce::Colour (0xff000000));
-
-    g.setColour (juce::Colour (0xff96938f));
-    const auto lyrics = lyricsEditor.getText();
-    g.drawText ("Lyrics: " + juce::String (countSung (lyrics)), juce::Rectangle<int> (W - juce::jmin (W, 140), 30, 120, 30), juce::Justification::centredRight, true);
-    g.drawText ("Notes: " + juce::String ((int) midiRegion->notePanel->noteBox.notes.size()), juce::Rectangle<int> (W - juce::jmin (W, 140), 60, 120, 30), juce::Justification::centredRight, true);
-    g.drawText (exportedFile.isNotEmpty() ? exportedFile : config.midiFile, juce::Rectangle<int> (20, H - juce::jmin (H, 30), juce::jmax (W, 40) - 40, juce::jmin (H, 30)), juce::Justification::centredRight, true);
-
-    g.setColour (juce::Colour (0xff68635f));
-    g.drawText ("v" + versionString, juce::Rectangle<int> (300, 65, 60, 30), juce::Justification::centredLeft, true);
-
-    // Notes without a word are left out of the vocal: say so.
-    const auto& notes = midiRegion->notePanel->noteBox.notes;
-    const auto unsung = (int) std::count_if (notes.begin(), notes.end(), [] (const auto& note) { return note->word.isEmpty(); });
-
-    if (unsung > 0)
-    {
-        g.setColour (juce::Colour (0xffff0000));
-        g.drawText (juce::String (unsung) + juce::String (juce::CharPointer_UTF8 (" 個音符沒有歌詞，不會被唱出")), juce::Rectangle<int> (W - juce::jmin (W, 340), 90, 320, 30), juce::Justification::centredRight, true);
-    }
-
-    if (containsInvalidLyricsChar (lyrics))
-    {
-        g.setColour (juce::Colour (0xffff0000));
-        g.drawText (juce::String (juce::CharPointer_UTF8 ("只能輸入中文與這些標點符號")), juce::Rectangle<int> (300, 100, 300, 30), juce::Justification::topLeft, true);
-        g.drawText (juce::String (juce::CharPointer_UTF8 (kLyricsHintLine)), juce::Rectangle<int> (300, 130, 300, 30), juce::Justification::topLeft, true);
-    }
-}
+void MainView::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff000000)); }

@@ -10,6 +10,7 @@
 #include "generation/GenerateButton.h"
 #include "generation/WavHandler.h"
 #include "import/MidiConverter.h"
+#include "KeyCommands.h"
 #include "model/StateController.h"
 #include "roll/GridController.h"
 #include "roll/Keyboard.h"
@@ -20,6 +21,7 @@
 #include "SharedProgress.h"
 #include "SongCommands.h"
 #include "SongEdits.h"
+#include "SongStatus.h"
 #include "style/VoiceListLookAndFeel.h"
 #include "track/TempoEditor.h"
 #include "track/TimeSignatureEditor.h"
@@ -75,14 +77,8 @@ public:
     // Ends a generation under way as Cancel does.
     void cancelGeneration();
 
-    // "export midi": the score as a MIDI file in the result folder, named as the WAV files are.
-    void exportMidi();
-
     // The keys of the roll and the transport, unless a text field has the keyboard.
     bool keyPressed (const juce::KeyPress& key) override;
-
-    // What Ctrl+= and Ctrl+- multiply the zoom by.
-    static constexpr double zoomStep = 1.25;
 
     // The song: its header, voice, notes and history; the panels below refer to it, so it
     // goes after them.
@@ -111,6 +107,7 @@ public:
     std::unique_ptr<SongEdits> songEdits;
     std::unique_ptr<SongCommands> songCommands;
     std::unique_ptr<FileMenu> fileMenu;
+    std::unique_ptr<KeyCommands> keys;
     std::unique_ptr<VersionDialog> versionDialog;
     std::unique_ptr<juce::ProgressBar> progressBar;
     std::unique_ptr<TrackMonitor> trackMonitor;
@@ -126,10 +123,10 @@ public:
     // The MIDI file last exported, shown on the status line until the song changes.
     juce::String exportedFile;
     juce::String versionString;
+    std::unique_ptr<SongStatus> status;
     ClosableMessageBoxFunction notify;
 
 private:
-    void enterBusyState();
     void updateGenerateEnabled();
     // The device list and the output device, once the message loop runs.
     void openAudio();

@@ -4,6 +4,7 @@
 #include "import/MidiExporter.h"
 #include "MainView.h"
 #include "score/Diagnostics.h"
+#include "service/ResultFile.h"
 
 namespace
 {
@@ -336,18 +337,45 @@ void SongCommands::exportMidi()
 
     chooseFile (true, "Export MIDI", "*.mid", [this] (const juce::File& chosen) {
         const auto target = chosen.withFileExtension (".mid");
-        const auto result = MidiExporter::write (view.buildRequest (true), target);
-
-        if (result.failed())
-        {
-            Diagnostics::write ("[export midi] " + result.getErrorMessage());
-            view.notify (juce::MessageBoxIconType::WarningIcon, "Cannot export " + target.getFileName(), result.getErrorMessage(), {});
-            return;
-        }
-
-        view.exportedFile = target.getFullPathName();
-        view.repaint();
+        writeMidi (target, "Cannot export " + target.getFileName());
     });
+}
+
+void SongCommands::exportMidiToResultFolder()
+{
+    if (view.state.get() != StateController::loaded)
+        return;
+
+    const auto target = ResultFile::claim (view.config, ".mid");
+
+    if (! target.existsAsFile())
+    {
+        const auto message = "cannot create a result file in " + Settings::resolve (view.config.resultFolder).getFullPathName();
+        Diagnostics::write ("[export midi] " + message);
+        view.notify (juce::MessageBoxIconType::WarningIcon, "Error", message, {});
+        return;
+    }
+
+    // The claimed name is ours alone: a failed write leaves nothing behind.
+    if (! writeMidi (target, "Error"))
+        target.deleteFile();
+}
+
+bool SongCommands::writeMidi (const juce::File& target, const juce::String& errorTitle)
+{
+    const auto result = MidiExporter::write (view.buildRequest (true), target);
+
+    if (result.failed())
+    {
+        Diagnostics::write ("[export midi] " + result.getErrorMessage());
+        view.notify (juce::MessageBoxIconType::WarningIcon, errorTitle, result.getErrorMessage(), {});
+        return false;
+    }
+
+    Diagnostics::write ("[export midi] wrote " + target.getFullPathName());
+    view.exportedFile = target.getFullPathName();
+    view.repaint();
+    return true;
 }
 
 juce::File SongCommands::startFolder() const

@@ -54,6 +54,9 @@ public:
     void exportWav();
     void exportMidi();
 
+    // "export midi": the score as a MIDI file in the result folder, named as the WAV files are.
+    void exportMidiToResultFolder();
+
     // Opens a song file as Open does once it is chosen; a song with unsaved changes is
     // asked about first.
     void openFile (const juce::File& file);
@@ -74,6 +77,9 @@ public:
     void chooseWithDialog (bool saving, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> chosen);
 
 private:
+    // Writes the score as MIDI to `target`, shown on the status line; a failure is told
+    // under `errorTitle`.
+    bool writeMidi (const juce::File& target, const juce::String& errorTitle);
     SongFile::Contents contents() const;
     juce::String digestOf (const juce::String& requestText) const;
     juce::String savedDigest() const;

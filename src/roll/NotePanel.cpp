@@ -359,3 +359,25 @@ int NotePanel::gridStepAt (int tick) const
     const auto step = grid.division() > 0 ? gridStep (*meter, grid.division()) : 0;
     return juce::jmax (1, step > 0 ? step : beatTicks (*meter));
 }
+
+void NotePanel::setBusy (bool busy)
+{
+    noteBox.busy = busy;
+
+    if (busy)
+    {
+        addAndMakeVisible (blocker);
+        blocker.setBounds (getLocalBounds());
+        blocker.toFront (false);
+    }
+    else
+    {
+        blocker.setVisible (false);
+        removeChildComponent (&blocker);
+    }
+
+    for (auto& note : noteBox.notes)
+        note->state = busy ? MidiNote::locked : MidiNote::normal;
+
+    repaint();
+}

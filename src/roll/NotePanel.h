@@ -46,6 +46,10 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void resized() override;
 
+    // While a vocal is generated the notes are locked under a blocker that takes the
+    // mouse and the keys.
+    void setBusy (bool busy);
+
     // Places every note and the selection again (after scrolling, zooming, keyboard moves).
     void updateLayout();
 

@@ -564,6 +564,6 @@ TEST_F (EditingTest, ExportMidiWritesTheScoreBesideTheWavsAndSaysWhere)
 
     // Nothing to export without a score.
     view->state.set (StateController::empty);
-    view->exportMidi();
+    view->songCommands->exportMidiToResultFolder();
     EXPECT_FALSE (folder.getChildFile ("melody_2.mid").exists());
 }

@@ -238,7 +238,7 @@ TEST_F (EndToEnd, AnExportedMidiFileDroppedBackGivesTheSameScore)
     pumpMessagesFor (100);
 
     const auto before = view->buildRequest (true);
-    view->exportMidi();
+    view->songCommands->exportMidiToResultFolder();
     const auto exported = Settings::resolve (view->config.resultFolder).getChildFile ("_0.mid");
     ASSERT_TRUE (exported.existsAsFile());
 

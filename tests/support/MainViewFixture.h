@@ -55,7 +55,7 @@ struct MainViewFixture : public testing::Test
     {
         juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
         juce::Graphics g (image);
-        view.paint (g);
+        view.paintEntireComponent (g, true);
         return image;
     }
 

@@ -1,0 +1,43 @@
+#include "SongStatus.h"
+
+#include "score/LyricRules.h"
+
+SongStatus::SongStatus (const juce::TextEditor& l, const NoteBox& n, const Config& c, const juce::String& e, const juce::String& v)
+    : lyrics (l)
+    , notes (n)
+    , config (c)
+    , exportedFile (e)
+    , version (v)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void SongStatus::paint (juce::Graphics& g)
+{
+    const auto W = getWidth(), H = getHeight();
+    const auto text = lyrics.getText();
+
+    g.setColour (juce::Colour (0xff96938f));
+    g.drawText ("Lyrics: " + juce::String (countSung (text)), juce::Rectangle<int> (W - juce::jmin (W, 140), 30, 120, 30), juce::Justification::centredRight, true);
+    g.drawText ("Notes: " + juce::String ((int) notes.notes.size()), juce::Rectangle<int> (W - juce::jmin (W, 140), 60, 120, 30), juce::Justification::centredRight, true);
+    g.drawText (exportedFile.isNotEmpty() ? exportedFile : config.midiFile, juce::Rectangle<int> (20, H - juce::jmin (H, 30), juce::jmax (W, 40) - 40, juce::jmin (H, 30)), juce::Justification::centredRight, true);
+
+    g.setColour (juce::Colour (0xff68635f));
+    g.drawText ("v" + version, juce::Rectangle<int> (300, 65, 60, 30), juce::Justification::centredLeft, true);
+
+    // Notes without a word are left out of the vocal: say so.
+    const auto unsung = (int) std::count_if (notes.notes.begin(), notes.notes.end(), [] (const auto& note) { return note->word.isEmpty(); });
+
+    if (unsung > 0)
+    {
+        g.setColour (juce::Colour (0xffff0000));
+        g.drawText (juce::String (unsung) + juce::String (juce::CharPointer_UTF8 (" 個音符沒有歌詞，不會被唱出")), juce::Rectangle<int> (W - juce::jmin (W, 340), 90, 320, 30), juce::Justification::centredRight, true);
+    }
+
+    if (containsInvalidLyricsChar (text))
+    {
+        g.setColour (juce::Colour (0xffff0000));
+        g.drawText (juce::String (juce::CharPointer_UTF8 ("只能輸入中文與這些標點符號")), juce::Rectangle<int> (300, 100, 300, 30), juce::Justification::topLeft, true);
+        g.drawText (juce::String (juce::CharPointer_UTF8 (kLyricsHintLine)), juce::Rectangle<int> (300, 130, 300, 30), juce::Justification::topLeft, true);
+    }
+}
