@@ -33,7 +33,7 @@ struct Roll
         juce::String text;
         for (int i = 0; i < notes; ++i)
             text += juce::String::charToString (0x4E00 + (i * 37) % 20000);
-        lyrics.setText (text);
+        document.setLyrics (text);
 
         juce::Array<vocalNote> records;
         // Ten notes a beat: about a sixth of them is on screen at this zoom.
@@ -45,14 +45,13 @@ struct Roll
     vocalMetadata score;
     Keyboard keyboard;
     juce::ScrollBar scrollBar { false };
-    juce::TextEditor lyrics;
     ModeController modes;
     GridController grid;
     StateController state;
     RollPanel background { score, keyboard, scrollBar, state, grid };
     TimeLinePanel ruler { score, keyboard, scrollBar, state };
     SongDocument document;
-    NotePanel panel { keyboard, scrollBar, lyrics, score, modes, grid, document };
+    NotePanel panel { keyboard, scrollBar, score, modes, grid, document };
 };
 
 void rollFrame (benchmark::State& benchmarkState)
@@ -132,11 +131,10 @@ struct PlayingRegion
     TimeSignatureEditor meterEditor;
     MidiConverter converter { settings, tempoEditor, meterEditor };
     juce::Slider zoom;
-    juce::TextEditor lyrics;
     ModeController modes;
     GridController grid;
     SongDocument document;
-    MidiRegion region { state, keyboard, player, score, converter, zoom, settings, lyrics, modes, grid, tempoEditor, document };
+    MidiRegion region { state, keyboard, player, score, converter, zoom, settings, modes, grid, tempoEditor, document };
 };
 
 void followPlayback (benchmark::State& benchmarkState)

@@ -62,16 +62,16 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     timeSignatureEditor.onChange = [this] { songEdits->meterTyped (metadata.timeSignatureChanges); };
     addAndMakeVisible (timeSignatureEditor);
 
-    midiRegion = std::make_unique<MidiRegion> (state, keyboard, wavPlayer, metadata, midiConverter, zoomSlider, config, lyricsEditor, modeController, gridController, tempoEditor, document);
+    midiRegion = std::make_unique<MidiRegion> (state, keyboard, wavPlayer, metadata, midiConverter, zoomSlider, config, modeController, gridController, tempoEditor, document);
     midiRegion->addChangeListener (this);
 
     // Behind every other child, as text painted on the background.
-    status = std::make_unique<SongStatus> (lyricsEditor, midiRegion->notePanel->noteBox, config, exportedFile, versionString);
+    status = std::make_unique<SongStatus> (document, midiRegion->notePanel->noteBox, config, exportedFile, versionString);
     addAndMakeVisible (*status);
     status->toBack();
     connectScorePanels();
 
-    songEdits = std::make_unique<SongEdits> (metadata, state, config, *midiRegion, lyricsEditor, tempoEditor, timeSignatureEditor);
+    songEdits = std::make_unique<SongEdits> (document, state, config, *midiRegion, tempoEditor, timeSignatureEditor);
     songEdits->onApplied = [this] {
         // Positions typed from now on are read in the meter now in force.
         trackMonitor->barsController->barTable = buildBarTable (metadata.ticksPerBeat, metadata.timeSignatureChanges);
@@ -127,14 +127,10 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     };
     addAndMakeVisible (openFolderButton);
 
-    lyricsEditor.setTextToShowWhenEmpty (juce::String (juce::CharPointer_UTF8 ("在這裡輸入歌詞，每個字唱一個音符")), juce::Colours::grey);
-    lyricsEditor.setMultiLine (true, true);
-    lyricsEditor.setReturnKeyStartsNewLine (true);
-    lyricsEditor.setText (config.lyrics, false);
-    lyricsEditor.onTextChange = [this] {
-        midiRegion->notePanel->noteBox.update();
+    document.setLyrics (config.lyrics);
+    lyricsEditor.onLyricsChanged = [this] {
         updateGenerateEnabled();
-        config.lyrics = lyricsEditor.getText();
+        config.lyrics = document.lyrics();
         songMayHaveChanged();
         repaint();
     };
@@ -277,10 +273,9 @@ void MainView::connectConversion()
 {
     midiConverter.onResponse = [this] (const juce::String& text) { config.saveScoreText (text); };
     midiConverter.onLyrics = [this] (const juce::String& text) {
-        // Set before the notes arrive, so they take their words from it; the change
-        // message updates the counts, the hint and generation as for typed lyrics.
-        lyricsEditor.setText (text, true);
-        config.lyrics = text;
+        // Set before the notes arrive, so they take their words from it; the drop's step
+        // holds the lyrics from before.
+        document.setLyrics (text);
     };
     midiConverter.onError = [this] (const juce::String& message) {
         notify (juce::MessageBoxIconType::NoIcon, "Error", message, [this] {
@@ -306,7 +301,7 @@ void MainView::connectConversion()
         }
         else
         {
-            songEdits->replace (songBeforeDrop, { request.metadata, length, lyricsEditor.getText(), midiFile }, notes);
+            songEdits->replace (songBeforeDrop, { request.metadata, length, document.lyrics(), midiFile }, notes);
         }
 
         midiRegion->centreKeysOn (notes);

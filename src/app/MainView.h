@@ -11,6 +11,7 @@
 #include "generation/WavHandler.h"
 #include "import/MidiConverter.h"
 #include "KeyCommands.h"
+#include "LyricsField.h"
 #include "model/StateController.h"
 #include "roll/GridController.h"
 #include "roll/Keyboard.h"
@@ -92,7 +93,7 @@ public:
     SharedProgress progress;
     juce::AudioDeviceManager deviceManager;
     juce::AudioSourcePlayer audioSourcePlayer;
-    juce::TextEditor lyricsEditor;
+    LyricsField lyricsEditor { document };
     juce::Slider zoomSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
 
     Keyboard keyboard;

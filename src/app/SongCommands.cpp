@@ -49,7 +49,7 @@ SongFile::Contents SongCommands::contents() const
         song.noteKeys.push_back (view.document.keysOf (note->id));
     }
 
-    song.lyrics = view.lyricsEditor.getText();
+    song.lyrics = view.document.lyrics();
     song.midiFile = view.config.midiFile;
 
     if (view.wavHandler->wavReady)
@@ -69,7 +69,7 @@ void SongCommands::settle() { view.settle(); }
 // without changing the notes too.
 juce::String SongCommands::digestOf (const juce::String& requestText) const
 {
-    const auto song = requestText + "\n" + view.lyricsEditor.getText() + "\n" + view.config.midiFile + "\n"
+    const auto song = requestText + "\n" + view.document.lyrics() + "\n" + view.config.midiFile + "\n"
                       + (view.wavHandler->wavReady ? view.wavHandler->wavPath + "\n" + view.config.wavScore : juce::String());
     return juce::String::toHexString (song.hashCode64());
 }

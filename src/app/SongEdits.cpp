@@ -5,23 +5,23 @@
 #include "score/ScoreConstants.h"
 #include "score/TempoMap.h"
 
-SongEdits::SongEdits (vocalMetadata& m, StateController& s, Config& c, MidiRegion& r, juce::TextEditor& l, TempoEditor& t, TimeSignatureEditor& ts)
-    : metadata (m)
+SongEdits::SongEdits (SongDocument& d, StateController& s, Config& c, MidiRegion& r, TempoEditor& t, TimeSignatureEditor& ts)
+    : document (d)
+    , metadata (d.header)
     , state (s)
     , config (c)
     , region (r)
-    , lyrics (l)
     , tempoEditor (t)
     , meterEditor (ts)
     , edits (r.notePanel->edits)
 {
 }
 
-Song SongEdits::current() const { return { metadata, region.totalTicks, lyrics.getText(), config.midiFile }; }
+Song SongEdits::current() const { return { metadata, region.totalTicks, document.lyrics(), config.midiFile }; }
 
 void SongEdits::newSong (bool newStep)
 {
-    Song song { {}, 0, lyrics.getText(), {} };
+    Song song { {}, 0, document.lyrics(), {} };
     song.header.ticksPerBeat = 480;
     song.header.numberOfBars = 16;
     song.header.tempoChanges = { tempoChange { 0, kDefaultTempo } };
@@ -90,9 +90,7 @@ void SongEdits::apply (const Song& song)
     meterEditor.setTimeSignatureChanges (metadata.timeSignatureChanges);
     config.midiFile = song.midiFile;
 
-    if (lyrics.getText() != song.lyrics)
-        lyrics.setText (song.lyrics, false);
-
+    document.setLyrics (song.lyrics);
     config.lyrics = song.lyrics;
     state.set (metadata.ticksPerBeat > 0 ? StateController::loaded : StateController::empty);
     region.showScore (song.length, {});

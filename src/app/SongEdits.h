@@ -14,7 +14,7 @@
 class SongEdits
 {
 public:
-    SongEdits (vocalMetadata& metadata, StateController& state, Config& config, MidiRegion& region, juce::TextEditor& lyrics, TempoEditor& tempoEditor, TimeSignatureEditor& meterEditor);
+    SongEdits (SongDocument& document, StateController& state, Config& config, MidiRegion& region, TempoEditor& tempoEditor, TimeSignatureEditor& meterEditor);
 
     // Called after every change made here (and its undo), once the song stands as it should.
     std::function<void()> onApplied;
@@ -45,11 +45,11 @@ private:
     void applyMeter (const juce::Array<timeSignatureChange>& meter);
     void applied();
 
+    SongDocument& document;
     vocalMetadata& metadata;
     StateController& state;
     Config& config;
     MidiRegion& region;
-    juce::TextEditor& lyrics;
     TempoEditor& tempoEditor;
     TimeSignatureEditor& meterEditor;
     NoteEdits& edits;

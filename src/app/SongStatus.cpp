@@ -2,8 +2,8 @@
 
 #include "score/LyricRules.h"
 
-SongStatus::SongStatus (const juce::TextEditor& l, const NoteBox& n, const Config& c, const juce::String& e, const juce::String& v)
-    : lyrics (l)
+SongStatus::SongStatus (const SongDocument& d, const NoteBox& n, const Config& c, const juce::String& e, const juce::String& v)
+    : document (d)
     , notes (n)
     , config (c)
     , exportedFile (e)
@@ -15,7 +15,7 @@ SongStatus::SongStatus (const juce::TextEditor& l, const NoteBox& n, const Confi
 void SongStatus::paint (juce::Graphics& g)
 {
     const auto W = getWidth(), H = getHeight();
-    const auto text = lyrics.getText();
+    const auto& text = document.lyrics();
 
     g.setColour (juce::Colour (0xff96938f));
     g.drawText ("Lyrics: " + juce::String (countSung (text)), juce::Rectangle<int> (W - juce::jmin (W, 140), 30, 120, 30), juce::Justification::centredRight, true);

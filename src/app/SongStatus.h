@@ -10,12 +10,12 @@
 class SongStatus : public juce::Component
 {
 public:
-    SongStatus (const juce::TextEditor& lyrics, const NoteBox& notes, const Config& config, const juce::String& exportedFile, const juce::String& version);
+    SongStatus (const SongDocument& document, const NoteBox& notes, const Config& config, const juce::String& exportedFile, const juce::String& version);
 
     void paint (juce::Graphics& g) override;
 
 private:
-    const juce::TextEditor& lyrics;
+    const SongDocument& document;
     const NoteBox& notes;
     const Config& config;
     const juce::String& exportedFile;

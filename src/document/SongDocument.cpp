@@ -1,6 +1,7 @@
 #include "SongDocument.h"
 
 #include "NotesAction.h"
+#include "SwapAction.h"
 
 #include <algorithm>
 
@@ -86,4 +87,31 @@ void SongDocument::apply (const std::vector<NoteChange>& changes, bool forward)
 
     for (auto* listener : listeners)
         listener->notesChanged (changes, forward);
+}
+
+void SongDocument::setLyrics (const juce::String& text)
+{
+    if (text == lyricsText)
+        return;
+
+    lyricsText = text;
+
+    for (auto* listener : listeners)
+        listener->lyricsChanged();
+}
+
+void SongDocument::typeLyrics (const juce::String& text)
+{
+    if (text == lyricsText)
+        return;
+
+    const auto now = clock();
+
+    if (history.getUndoDescription() != typingStep || now - lastTyped > typingPause)
+        history.beginNewTransaction (typingStep);
+
+    lastTyped = now;
+    history.perform (std::make_unique<SwapAction<juce::String>> (
+                         lyricsText, text, [this] (const juce::String& value) { setLyrics (value); }, 1 + text.length() / 64, true)
+                         .release());
 }

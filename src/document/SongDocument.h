@@ -26,11 +26,40 @@ public:
         // The notes named in `changes` now stand as their after side (`forward`) or their
         // before side.
         virtual void notesChanged (const std::vector<NoteChange>& changes, bool forward) = 0;
+
+        // The lyrics text changed.
+        virtual void lyricsChanged() {}
     };
+
+    // Typing within this many milliseconds of the last keystroke joins its undo step.
+    static constexpr juce::uint32 typingPause = 1500;
+
+    // Milliseconds for telling a pause in typing; tests may turn it by hand.
+    std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
 
     // The score's header (ticks per beat 0: no song yet) and the voice model that sings.
     vocalMetadata header;
     juce::String voice;
+
+    // The song's length in ticks: the end of its last bar, or of its last note beyond it.
+    int length = 0;
+
+    // The words, one sung per note in start order; set them with typeLyrics() or as part
+    // of a step that replaces the song.
+    const juce::String& lyrics() const { return lyricsText; }
+
+    // The lyrics as typed, as an undo step: a run of typing is one step, a new one
+    // begins after a pause or any other step.
+    void typeLyrics (const juce::String& text);
+
+    // The lyrics put in place outside the history (a song being shown, not edited).
+    void setLyrics (const juce::String& text);
+
+    // Undoes or redoes a typing step only: a text field's own Ctrl+Z leaves other edits be.
+    bool canUndoTyping() const { return canUndo() && history.getUndoDescription() == typingStep; }
+    bool canRedoTyping() const { return canRedo() && history.getRedoDescription() == typingStep; }
+    bool undoTyping() { return canUndoTyping() && undo(); }
+    bool redoTyping() { return canRedoTyping() && redo(); }
 
     void addListener (Listener& listener) { listeners.push_back (&listener); }
     void removeListener (Listener& listener) { listeners.erase (std::remove (listeners.begin(), listeners.end(), &listener), listeners.end()); }
@@ -79,6 +108,10 @@ public:
 
 private:
     void apply (const std::vector<NoteChange>& changes, bool forward);
+
+    static constexpr const char* typingStep = "typing";
+    juce::String lyricsText;
+    juce::uint32 lastTyped = 0;
 
     std::map<int, vocalNote> records;
     std::map<int, juce::var> noteKeys;

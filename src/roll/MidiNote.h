@@ -2,8 +2,8 @@
 
 #include "BasePanel.h"
 #include "GridController.h"
-#include "score/vocalNote.h"
 #include "NoteBoxUpdater.h"
+#include "score/vocalNote.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,7 +4,7 @@
 #include "score/Diagnostics.h"
 #include "score/LyricRules.h"
 
-MidiRegion::MidiRegion (StateController& st, Keyboard& k, WavPlayer& p, vocalMetadata& s, MidiConverter& c, juce::Slider& z, Settings& se, juce::TextEditor& l, ModeController& mode, GridController& g, TempoEditor& t, SongDocument& document)
+MidiRegion::MidiRegion (StateController& st, Keyboard& k, WavPlayer& p, vocalMetadata& s, MidiConverter& c, juce::Slider& z, Settings& se, ModeController& mode, GridController& g, TempoEditor& t, SongDocument& d)
     : BasePanel (s, k, horizontalBar)
     , state (st)
     , grid (g)
@@ -13,14 +13,14 @@ MidiRegion::MidiRegion (StateController& st, Keyboard& k, WavPlayer& p, vocalMet
     , converter (c)
     , tempoEditor (t)
     , zoom (z)
-    , lyrics (l)
+    , document (d)
 {
     rollPanel = std::make_unique<RollPanel> (s, k, horizontalBar, st, g);
     k.addChangeListener (rollPanel.get());
     g.addChangeListener (rollPanel.get());
     addAndMakeVisible (*rollPanel);
 
-    notePanel = std::make_unique<NotePanel> (k, horizontalBar, l, s, mode, g, document);
+    notePanel = std::make_unique<NotePanel> (k, horizontalBar, s, mode, g, document);
     notePanel->onNotesChanged = [this] {
         if (onNotesChanged)
             onNotesChanged();
@@ -303,7 +303,7 @@ void MidiRegion::setPlayPositionAtX (double x) { setPlayPosition (gridCell (tick
 bool MidiRegion::canGenerate()
 {
     return ! notePanel->noteBox.notesWithWords().isEmpty() && ! notePanel->noteBox.busy
-           && ! containsInvalidLyricsChar (lyrics.getText());
+           && ! containsInvalidLyricsChar (document.lyrics());
 }
 
 bool MidiRegion::isInterestedInFileDrag (const juce::StringArray&) { return true; }
@@ -329,7 +329,7 @@ void MidiRegion::filesDropped (const juce::StringArray& files, int, int)
     notePanel->setVisible (false);
 
     const auto path = files.isEmpty() ? juce::String() : files[0];
-    converter.lyricsAtDrop = lyrics.getText();
+    converter.lyricsAtDrop = document.lyrics();
     converter.midiData.reset();
 
     const auto file = Settings::resolve (path);
@@ -359,6 +359,6 @@ void MidiRegion::restoreFromSettings()
     if (settings.score.instruments.isEmpty())
         return;
 
-    if (converter.applyConvertedScore (settings.score, lyrics.getText()))
+    if (converter.applyConvertedScore (settings.score, document.lyrics()))
         notePanel->setNotes (settings.score.instruments.getReference (0).notes);
 }

@@ -29,7 +29,7 @@ public:
     // Rows the keys move per unit of wheel delta: 3.5 for a notch (a delta of 0.2).
     static constexpr float rowsPerWheelDelta = 17.5f;
 
-    MidiRegion (StateController& state, Keyboard& keyboard, WavPlayer& player, vocalMetadata& score, MidiConverter& converter, juce::Slider& zoom, Settings& settings, juce::TextEditor& lyrics, ModeController& mode, GridController& grid, TempoEditor& tempoEditor, SongDocument& document);
+    MidiRegion (StateController& state, Keyboard& keyboard, WavPlayer& player, vocalMetadata& score, MidiConverter& converter, juce::Slider& zoom, Settings& settings, ModeController& mode, GridController& grid, TempoEditor& tempoEditor, SongDocument& document);
     ~MidiRegion() override;
 
     std::function<void()> onNotesChanged;
@@ -111,7 +111,7 @@ private:
     MidiConverter& converter;
     TempoEditor& tempoEditor;
     juce::Slider& zoom;
-    juce::TextEditor& lyrics;
+    SongDocument& document;
 
     // Wheel movement of the keys not yet a whole row.
     float pendingRows = 0.0f;

@@ -32,6 +32,5 @@ public:
     ModeDrawButton selectorButton { "selector" };
 
 private:
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeController)
 };

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-NoteBox::NoteBox (juce::TextEditor& l)
-    : lyrics (l)
+NoteBox::NoteBox (const SongDocument& d)
+    : document (d)
 {
 }
 
@@ -23,7 +23,7 @@ bool NoteBox::settleWords()
     if (changed)
         std::stable_sort (notes.begin(), notes.end(), byStart);
 
-    const auto words = splitLyrics (lyrics.getText());
+    const auto words = splitLyrics (document.lyrics());
 
     for (size_t i = 0; i < notes.size(); ++i)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/SongDocument.h"
 #include "MidiNote.h"
 #include "NoteBoxUpdater.h"
 #include "score/vocalNote.h"
@@ -14,7 +15,7 @@ class NoteBox : public NoteBoxUpdater
     , public juce::ChangeBroadcaster
 {
 public:
-    explicit NoteBox (juce::TextEditor& lyrics);
+    explicit NoteBox (const SongDocument& document);
 
     void update() override;
     void edited (std::vector<NoteChange> changes) override;
@@ -32,7 +33,7 @@ public:
     std::function<void (std::vector<NoteChange>)> onEdited;
 
     std::vector<std::shared_ptr<MidiNote>> notes;
-    juce::TextEditor& lyrics;
+    const SongDocument& document;
     bool busy = false;
 
 private:

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-NotePanel::NotePanel (Keyboard& k, juce::ScrollBar& bar, juce::TextEditor& lyrics, vocalMetadata& s, ModeController& m, GridController& g, SongDocument& document)
+NotePanel::NotePanel (Keyboard& k, juce::ScrollBar& bar, vocalMetadata& s, ModeController& m, GridController& g, SongDocument& document)
     : BasePanel (s, k, bar)
-    , noteBox (lyrics)
+    , noteBox (document)
     , edits (*this, document)
     , mode (m)
     , grid (g)

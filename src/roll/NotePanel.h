@@ -27,7 +27,7 @@ public:
     static constexpr int noteCapacity = 1000;
     static constexpr int growthStep = 10;
 
-    NotePanel (Keyboard& keyboard, juce::ScrollBar& scrollBar, juce::TextEditor& lyrics, vocalMetadata& score, ModeController& mode, GridController& grid, SongDocument& document);
+    NotePanel (Keyboard& keyboard, juce::ScrollBar& scrollBar, vocalMetadata& score, ModeController& mode, GridController& grid, SongDocument& document);
     ~NotePanel() override;
 
     std::function<void()> onNotesChanged;
@@ -65,6 +65,9 @@ public:
     void applyChanges (const std::vector<NoteChange>& changes, bool forward);
 
     void notesChanged (const std::vector<NoteChange>& changes, bool forward) override { applyChanges (changes, forward); }
+
+    // The words follow the lyrics.
+    void lyricsChanged() override { noteBox.update(); }
 
     std::vector<std::shared_ptr<MidiNote>> selectedNotes() const;
     std::vector<int> selectedIds() const;

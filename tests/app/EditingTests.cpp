@@ -382,6 +382,51 @@ TEST_F (EditingTest, TheKeysDoNothingWhileATextFieldHasTheKeyboard)
     EXPECT_EQ (placed().size(), 2u);
 }
 
+TEST_F (EditingTest, TypedLyricsAreUndoStepsOfTheSongAndTheFieldsUndoKeepsToThem)
+{
+    const auto words = [&] {
+        juce::StringArray result;
+        for (const auto& note : panel().noteBox.notes)
+            result.add (note->word);
+        return result;
+    };
+    const auto lyrics = view->lyricsEditor.getText();
+    ASSERT_EQ (words(), juce::StringArray (utf8 ("一"), utf8 ("二"), utf8 ("三")));
+
+    // Cleared in the field: the notes lose their words at once.
+    view->lyricsEditor.grabKeyboardFocus();
+    pressInto (view->lyricsEditor, { K ('a', ctrl, 0), K (K::deleteKey) });
+    EXPECT_EQ (view->lyricsEditor.getText(), juce::String());
+    EXPECT_EQ (words(), juce::StringArray ({ "", "", "" }));
+
+    focusOnTheRoll();
+    select (480, 960);
+    press (K (K::rightKey));
+    const auto nudged = placed();
+    ASSERT_NE (nudged, start);
+
+    // The field's Ctrl+Z undoes typing only; the nudge is the last step, so nothing moves.
+    pressInto (view->lyricsEditor, { K ('z', ctrl, 0) });
+    EXPECT_EQ (placed(), nudged);
+    EXPECT_EQ (view->lyricsEditor.getText(), juce::String());
+
+    // From the roll every step comes back in turn, the typing too.
+    focusOnTheRoll();
+    press ({ K ('z', ctrl, 0), K ('z', ctrl, 0) });
+    EXPECT_EQ (placed(), start);
+    EXPECT_EQ (view->lyricsEditor.getText(), lyrics);
+    EXPECT_EQ (words(), juce::StringArray (utf8 ("一"), utf8 ("二"), utf8 ("三")));
+    EXPECT_EQ (view->config.lyrics, lyrics);
+
+    press (K ('z', ctrl | shift, 0));
+    EXPECT_EQ (view->lyricsEditor.getText(), juce::String());
+
+    // Now typing is the step to undo, and the field undoes it.
+    pressInto (view->lyricsEditor, { K ('z', ctrl, 0) });
+    EXPECT_EQ (view->lyricsEditor.getText(), lyrics);
+    EXPECT_EQ (placed(), start);
+}
+
 TEST_F (EditingTest, NudgesStopAtTheEdgesAndMoveTheSelectionAsOne)
 {
     panel().setNotes (listOf<vocalNote> ({ { 0, 480, {}, 127 }, { 480, 960, {}, 120 }, { 960, 1440, {}, 0 } }));

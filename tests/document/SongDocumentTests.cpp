@@ -17,7 +17,11 @@ struct Heard : public SongDocument::Listener
             told.push_back ({ change.id, forward });
     }
 
+    void lyricsChanged() override { lyrics.add (document->lyrics()); }
+
+    const SongDocument* document = nullptr;
     std::vector<std::pair<int, bool>> told;
+    juce::StringArray lyrics;
 };
 
 struct SongDocumentTest : public testing::Test
@@ -26,6 +30,14 @@ struct SongDocumentTest : public testing::Test
     {
         ids = document.replaceNotes (listOf<vocalNote> ({ { 960, 1440, {}, 64 }, { 0, 480, {}, 60 }, { 480, 960, {}, 62 } }));
         document.addListener (heard);
+        heard.document = &document;
+        document.clock = [this] { return now; };
+    }
+
+    void type (const juce::String& text, juce::uint32 after = 100)
+    {
+        now += after;
+        document.typeLyrics (text);
     }
 
     ~SongDocumentTest() override { document.removeListener (heard); }
@@ -39,6 +51,7 @@ struct SongDocumentTest : public testing::Test
     SongDocument document;
     Heard heard;
     std::vector<int> ids;
+    juce::uint32 now = 1000;
 };
 } // namespace
 
@@ -128,4 +141,59 @@ TEST_F (SongDocumentTest, AnOwnersActionPairedWithNotesIsAppliedAfterThemBothWay
     ASSERT_TRUE (document.undo());
     EXPECT_EQ (header, 16);
     EXPECT_EQ (countsSeen, std::vector<int> ({ 2, 3 }));
+}
+
+TEST_F (SongDocumentTest, ARunOfTypingIsOneStepThatAPauseOrAnotherEditEnds)
+{
+    type ("a");
+    type ("ab");
+    type ("abc");
+    ASSERT_EQ (heard.lyrics, juce::StringArray ({ "a", "ab", "abc" }));
+
+    // Undone at once, and the listener hears the text before the run once, not every
+    // keystroke's.
+    heard.lyrics.clear();
+    ASSERT_TRUE (document.undo());
+    EXPECT_EQ (document.lyrics(), juce::String());
+    EXPECT_EQ (heard.lyrics, juce::StringArray ({ "" }));
+    EXPECT_FALSE (document.canUndo());
+    ASSERT_TRUE (document.redo());
+    EXPECT_EQ (document.lyrics(), "abc");
+
+    // A pause starts a step; so does an edit of the notes between two keystrokes.
+    type ("abcd", SongDocument::typingPause + 1);
+    step ({ { ids[0], document.notes().at (ids[0]), vocalNote { 0, 240, {}, 60 } } });
+    type ("abcde");
+    type ("abcdef");
+
+    const juce::StringArray expected[] = { { "abcd" }, { "abcd" }, { "abc" }, {} };
+    for (const auto& lyrics : expected)
+    {
+        document.undo();
+        EXPECT_EQ (document.lyrics(), lyrics.isEmpty() ? juce::String() : lyrics[0]);
+    }
+}
+
+TEST_F (SongDocumentTest, UndoingTypingLeavesTheNotesStepsBe)
+{
+    type ("la");
+    step ({ { ids[0], document.notes().at (ids[0]), vocalNote { 0, 240, {}, 60 } } });
+    const auto moved = shapeOf (document);
+
+    EXPECT_FALSE (document.canUndoTyping());
+    EXPECT_FALSE (document.undoTyping());
+    EXPECT_EQ (shapeOf (document), moved);
+
+    ASSERT_TRUE (document.undo());
+    EXPECT_TRUE (document.undoTyping());
+    EXPECT_EQ (document.lyrics(), juce::String());
+    EXPECT_TRUE (document.redoTyping());
+    EXPECT_EQ (document.lyrics(), "la");
+    EXPECT_FALSE (document.redoTyping());
+
+    // Lyrics put in place outside the history are no step, and the same text is no change.
+    heard.lyrics.clear();
+    document.setLyrics ("la");
+    document.typeLyrics ("la");
+    EXPECT_TRUE (heard.lyrics.isEmpty());
 }

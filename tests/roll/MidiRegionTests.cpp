@@ -62,11 +62,10 @@ struct MidiRegionTest : public testing::Test
     TimeSignatureEditor meterEditor;
     MidiConverter converter { settings, tempoEditor, meterEditor };
     juce::Slider zoom;
-    juce::TextEditor lyrics;
     ModeController modes;
     GridController grid;
     SongDocument document;
-    MidiRegion region { state, keyboard, player, score, converter, zoom, settings, lyrics, modes, grid, tempoEditor, document };
+    MidiRegion region { state, keyboard, player, score, converter, zoom, settings, modes, grid, tempoEditor, document };
     juce::StringArray errors;
 };
 } // namespace
@@ -254,7 +253,7 @@ TEST_F (MidiRegionTest, ADroppedFileIsReadForTheConverter)
     const auto midi = folder.get().getChildFile ("song.mid");
     midi.replaceWithText ("MThd-not-really");
     settings.baseUrl = "http://127.0.0.1:1/music/api/plugin";
-    lyrics.setText (utf8 ("你好"));
+    document.setLyrics (utf8 ("你好"));
 
     region.filesDropped ({ midi.getFullPathName() }, 10, 10);
 
@@ -301,13 +300,13 @@ TEST_F (MidiRegionTest, GenerationNeedsWordsValidLyricsAndNoJobRunning)
     region.showScore (30720, listOf<vocalNote> ({ { 0, 480, {}, 60 } }));
     EXPECT_FALSE (region.canGenerate());
 
-    lyrics.setText (utf8 ("啊"));
+    document.setLyrics (utf8 ("啊"));
     EXPECT_TRUE (region.canGenerate());
 
-    lyrics.setText (utf8 ("啊 a"));
+    document.setLyrics (utf8 ("啊 a"));
     EXPECT_FALSE (region.canGenerate());
 
-    lyrics.setText (utf8 ("啊"));
+    document.setLyrics (utf8 ("啊"));
     region.notePanel->noteBox.busy = true;
     EXPECT_FALSE (region.canGenerate());
 }
@@ -322,7 +321,7 @@ TEST_F (MidiRegionTest, TheSavedScoreIsRestored)
     voice.notes.add ({ 0, 480, {}, 60 });
     voice.notes.add ({ 480, 960, {}, 64 });
     settings.score.instruments.add (voice);
-    lyrics.setText (utf8 ("天空"));
+    document.setLyrics (utf8 ("天空"));
 
     int handedOver = 0;
     converter.onScoreReady = [&] (int, createVocalRequest) { ++handedOver; };
@@ -337,7 +336,7 @@ TEST_F (MidiRegionTest, TheSavedScoreIsRestored)
     // Nothing saved: nothing restored.
     Settings empty;
     SongDocument otherDocument;
-    MidiRegion other (state, keyboard, player, score, converter, zoom, empty, lyrics, modes, grid, tempoEditor, otherDocument);
+    MidiRegion other (state, keyboard, player, score, converter, zoom, empty, modes, grid, tempoEditor, otherDocument);
     handedOver = 0;
     other.restoreFromSettings();
     EXPECT_EQ (handedOver, 0);

@@ -275,7 +275,7 @@ TEST_F (NotePanelTest, NotesFollowTheKeyboardAndTheScroll)
 
 TEST_F (NotePanelTest, ReplacingTheNotesBringsThemBackUnselectedWithTheLyricsWords)
 {
-    lyrics.setText (utf8 ("天空"));
+    document.setLyrics (utf8 ("天空"));
     panel.setNotes (listOf<vocalNote> ({ { 480, 960, utf8 ("x"), 60 }, { 0, 480, utf8 ("y"), 62 } }));
     panel.noteBox.selectInRange (0, 2000, 0, 127);
 
@@ -302,7 +302,7 @@ TEST_F (NotePanelTest, WritesASnapshotOfARollWithNotes)
 {
     // As the main view does at start, so the words show.
     DefaultTypeface::apply (juce::LookAndFeel::getDefaultLookAndFeel());
-    lyrics.setText (utf8 ("天空好藍我們一起唱"));
+    document.setLyrics (utf8 ("天空好藍我們一起唱"));
     panel.setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 }, { 960, 1920, {}, 64 }, { 1920, 2400, {}, 65 }, { 2400, 2880, {}, 67 }, { 2880, 3840, {}, 69 }, { 3840, 4320, {}, 67 }, { 4320, 4800, {}, 64 }, { 4800, 5760, {}, 62 } }));
     useMode (ModeController::selectMode);
     panel.selectedArea->startTick = 1920;

@@ -105,8 +105,10 @@ TEST_F (NoteTest, AClickSelectsWithoutAnUpdate)
     panel.noteBox.update();
     pumpMessagesFor (20);
 
-    // An update would hand out these words.
-    lyrics.setText (utf8 ("一二"));
+    // An update would hand out these words; the panel does not hear of them.
+    document.removeListener (panel);
+    document.setLyrics (utf8 ("一二"));
+    document.addListener (panel);
 
     int changes = 0;
     panel.onNotesChanged = [&] { ++changes; };
@@ -124,7 +126,7 @@ TEST_F (NoteTest, AClickSelectsWithoutAnUpdate)
 
 TEST_F (NoteTest, WordsFollowStartOrder)
 {
-    lyrics.setText (utf8 ("你好 world 嗎？"));
+    document.setLyrics (utf8 ("你好 world 嗎？"));
     panel.createNote (1920, 2400, 60, {});
     panel.createNote (0, 480, 62, {});
     panel.createNote (960, 1440, 64, {});

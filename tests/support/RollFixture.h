@@ -51,9 +51,8 @@ struct RollFixture : public testing::Test
     vocalMetadata score;
     Keyboard keyboard;
     juce::ScrollBar scrollBar { false };
-    juce::TextEditor lyrics;
     ModeController modes;
     GridController grid;
     SongDocument document;
-    NotePanel panel { keyboard, scrollBar, lyrics, score, modes, grid, document };
+    NotePanel panel { keyboard, scrollBar, score, modes, grid, document };
 };
