@@ -3,8 +3,8 @@
 #include "support/ServerProcess.h"
 
 #include "JobUid.h"
-#include "score/ScoreJson.h"
 #include "PostgresJobStore.h"
+#include "score/ScoreJson.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>

@@ -21,10 +21,9 @@ struct Roll
         score.numberOfBars = notes / 4 + 1;
         score.timeSignatureChanges.add ({ 0, 4, 4 });
         keyboard.setSize (70, 450);
-        scrollBar.setRangeLimits (0, notes * 480.0);
-        scrollBar.setCurrentRange (0, 1600 / 0.2);
-        scrollBar.setSize (1600, 10);
-        grid.comboBox.setSelectedId (8, juce::dontSendNotification);
+        view.visibleEnd = 1600 / 0.2;
+        view.scrollBarHeight = 10;
+        view.setDivision (8);
         state.set (StateController::loaded);
         background.setSize (1600, 450);
         ruler.setSize (1600, 15);
@@ -44,14 +43,12 @@ struct Roll
 
     vocalMetadata score;
     Keyboard keyboard;
-    juce::ScrollBar scrollBar { false };
-    ModeController modes;
-    GridController grid;
+    RollView view { score, keyboard };
     StateController state;
-    RollPanel background { score, keyboard, scrollBar, state, grid };
-    TimeLinePanel ruler { score, keyboard, scrollBar, state };
+    RollPanel background { view, state };
+    TimeLinePanel ruler { view, state };
     SongDocument document;
-    NotePanel panel { keyboard, scrollBar, score, modes, grid, document };
+    NotePanel panel { view, document };
 };
 
 void rollFrame (benchmark::State& benchmarkState)
@@ -88,8 +85,6 @@ struct PlayingRegion
         score.numberOfBars = 250;
         score.timeSignatureChanges.add ({ 0, 4, 4 });
         keyboard.setSize (70, 450);
-        zoom.setRange (0.2, 0.8);
-        zoom.setValue (0.2, juce::dontSendNotification);
         region.setSize (1600, 450);
 
         juce::Array<vocalNote> notes;
@@ -130,11 +125,9 @@ struct PlayingRegion
     TempoEditor tempoEditor;
     TimeSignatureEditor meterEditor;
     MidiConverter converter { settings, tempoEditor, meterEditor };
-    juce::Slider zoom;
-    ModeController modes;
-    GridController grid;
+    RollView view { score, keyboard };
     SongDocument document;
-    MidiRegion region { state, keyboard, player, score, converter, zoom, settings, modes, grid, tempoEditor, document };
+    MidiRegion region { view, document, state, player, converter, settings, tempoEditor };
 };
 
 void followPlayback (benchmark::State& benchmarkState)

@@ -62,7 +62,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     timeSignatureEditor.onChange = [this] { songEdits->meterTyped (metadata.timeSignatureChanges); };
     addAndMakeVisible (timeSignatureEditor);
 
-    midiRegion = std::make_unique<MidiRegion> (state, keyboard, wavPlayer, metadata, midiConverter, zoomSlider, config, modeController, gridController, tempoEditor, document);
+    midiRegion = std::make_unique<MidiRegion> (rollView, document, state, wavPlayer, midiConverter, config, tempoEditor);
     midiRegion->addChangeListener (this);
 
     // Behind every other child, as text painted on the background.
@@ -85,8 +85,13 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     midiRegion->onSongFileDropped = [this] (const juce::File& file) { songCommands->openFile (file); };
     keys = std::make_unique<KeyCommands> (*songCommands, *fileMenu, wavPlayer, *midiRegion);
 
-    zoomSlider.setRange (0.2, 0.8, 0.0);
-    zoomSlider.onValueChange = [this] { midiRegion->applyZoom(); };
+    zoomSlider.setRange (RollView::minZoom, RollView::maxZoom, 0.0);
+    zoomSlider.setValue (rollView.zoom, juce::dontSendNotification);
+    zoomSlider.onValueChange = [this] {
+        rollView.zoom = zoomSlider.getValue();
+        midiRegion->applyZoom();
+    };
+    midiRegion->onZoomed = [this] { zoomSlider.setValue (rollView.zoom, juce::dontSendNotification); };
 
     volumeEditor = std::make_unique<VolumeEditor> (1.0f);
     volumeEditor->setSize (180, 40);

@@ -97,9 +97,10 @@ public:
     juce::Slider zoomSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
 
     Keyboard keyboard;
+    RollView rollView { metadata, keyboard };
     WavPlayer wavPlayer;
-    ModeController modeController;
-    GridController gridController;
+    ModeController modeController { rollView };
+    GridController gridController { rollView };
     TempoEditor tempoEditor;
     TimeSignatureEditor timeSignatureEditor;
     MidiConverter midiConverter { config, tempoEditor, timeSignatureEditor };

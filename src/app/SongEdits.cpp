@@ -17,7 +17,7 @@ SongEdits::SongEdits (SongDocument& d, StateController& s, Config& c, MidiRegion
 {
 }
 
-Song SongEdits::current() const { return { metadata, region.totalTicks, document.lyrics(), config.midiFile }; }
+Song SongEdits::current() const { return { metadata, document.length, document.lyrics(), config.midiFile }; }
 
 void SongEdits::newSong (bool newStep)
 {

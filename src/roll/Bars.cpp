@@ -6,16 +6,17 @@
 #include <cmath>
 #include <limits>
 
-Bars::Bars (vocalMetadata& s, Keyboard& k, juce::ScrollBar& bar)
-    : score (s)
-    , keyboard (k)
-    , scrollBar (bar)
+Bars::Bars (RollView& v)
+    : view (v)
+    , score (v.score)
+    , keyboard (v.keyboard)
+    , pixelsPerTick (v.pixelsPerTick)
 {
 }
 
-int Bars::tickAtX (double x) const { return SaturatingInt::fromDouble (x / pixelsPerTick + scrollBar.getCurrentRangeStart()); }
+int Bars::tickAtX (double x) const { return SaturatingInt::fromDouble (x / pixelsPerTick + view.visibleStart); }
 
-double Bars::xAtTick (int tick) const { return (tick - scrollBar.getCurrentRangeStart()) * pixelsPerTick; }
+double Bars::xAtTick (int tick) const { return (tick - view.visibleStart) * pixelsPerTick; }
 
 const timeSignatureChange* Bars::timeSignatureInForce (int tick) const
 {

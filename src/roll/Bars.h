@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RollView.h"
 #include "score/BarsData.h"
 #include "score/vocalMetadata.h"
 
@@ -7,13 +8,13 @@
 
 class Keyboard;
 
-// The roll's time axis: ticks to x pixels and back under the region's scroll position
+// The roll's time axis: ticks to x pixels and back under the view's scroll position
 // and zoom, and the bar, beat and grid arithmetic under the score's meter list. The score
 // is read on every call, so an edit of its meter takes effect at the next one.
 class Bars
 {
 public:
-    Bars (vocalMetadata& score, Keyboard& keyboard, juce::ScrollBar& scrollBar);
+    explicit Bars (RollView& view);
 
     struct GridCell
     {
@@ -43,8 +44,8 @@ public:
 
     BarsData positionAt (int tick) const;
 
+    RollView& view;
     vocalMetadata& score;
     Keyboard& keyboard;
-    juce::ScrollBar& scrollBar;
-    double pixelsPerTick = 0.2;
+    double& pixelsPerTick;
 };

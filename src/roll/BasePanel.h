@@ -10,7 +10,7 @@ class BasePanel : public juce::Component
     , public Bars
 {
 public:
-    BasePanel (vocalMetadata& score, Keyboard& keyboard, juce::ScrollBar& scrollBar);
+    explicit BasePanel (RollView& view);
     ~BasePanel() override;
 
     // Where a drag of this child stands on its parent: the pointer, and the grid cells

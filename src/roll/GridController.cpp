@@ -1,6 +1,7 @@
 #include "GridController.h"
 
-GridController::GridController()
+GridController::GridController (RollView& v)
+    : view (v)
 {
     // The id is the number of cells per whole note; triplets have 1.5 times as many.
     const std::pair<const char*, int> entries[] = {
@@ -23,7 +24,10 @@ GridController::GridController()
     for (const auto& [text, id] : entries)
         comboBox.addItem (text, id);
 
-    comboBox.onChange = [this] { sendChangeMessage(); };
+    comboBox.onChange = [this] {
+        view.setDivision (division());
+        sendChangeMessage();
+    };
     comboBox.setSelectedId (4, juce::sendNotificationAsync);
     addAndMakeVisible (comboBox);
 }

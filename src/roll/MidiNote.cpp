@@ -2,10 +2,9 @@
 
 #include "Keyboard.h"
 
-MidiNote::MidiNote (vocalMetadata& s, Keyboard& k, juce::ScrollBar& bar, NoteBoxUpdater& u, GridController& g)
-    : BasePanel (s, k, bar)
+MidiNote::MidiNote (RollView& v, NoteBoxUpdater& u)
+    : BasePanel (v)
     , updater (&u)
-    , grid (g)
 {
 }
 
@@ -36,7 +35,7 @@ void MidiNote::mouseDown (const juce::MouseEvent&)
 
 void MidiNote::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto drag = dragPositionOnParent (e, grid.division());
+    const auto drag = dragPositionOnParent (e, view.division());
 
     if (! drag)
         return;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BasePanel.h"
-#include "GridController.h"
 #include "NoteBoxUpdater.h"
 #include "score/vocalNote.h"
 
@@ -20,7 +19,7 @@ public:
     static constexpr juce::uint32 selectedColour = 0xff0000ff;
     static constexpr juce::uint32 lockedColour = 0xff68635f;
 
-    MidiNote (vocalMetadata& score, Keyboard& keyboard, juce::ScrollBar& scrollBar, NoteBoxUpdater& updater, GridController& grid);
+    MidiNote (RollView& view, NoteBoxUpdater& updater);
     ~MidiNote() override;
 
     void mouseMove (const juce::MouseEvent& e) override;
@@ -46,7 +45,6 @@ public:
     int pitch = 0;
     juce::String word;
     NoteBoxUpdater* updater;
-    GridController& grid;
     int state = normal;
     float edgeWidth = 10.0f;
     int startAtPress = 0;

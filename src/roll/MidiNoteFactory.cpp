@@ -1,12 +1,9 @@
 #include "MidiNoteFactory.h"
 
-MidiNoteFactory::MidiNoteFactory (NoteBoxUpdater& u, GridController& g, Keyboard& k, juce::ScrollBar& bar, vocalMetadata& s)
+MidiNoteFactory::MidiNoteFactory (NoteBoxUpdater& u, RollView& v)
     : updater (u)
-    , grid (g)
-    , keyboard (k)
-    , scrollBar (bar)
-    , score (s)
+    , view (v)
 {
 }
 
-std::shared_ptr<MidiNote> MidiNoteFactory::create() { return std::make_shared<MidiNote> (score, keyboard, scrollBar, updater, grid); }
+std::shared_ptr<MidiNote> MidiNoteFactory::create() { return std::make_shared<MidiNote> (view, updater); }

@@ -7,14 +7,11 @@
 class MidiNoteFactory : public Factory<MidiNote>
 {
 public:
-    MidiNoteFactory (NoteBoxUpdater& updater, GridController& grid, Keyboard& keyboard, juce::ScrollBar& scrollBar, vocalMetadata& score);
+    MidiNoteFactory (NoteBoxUpdater& updater, RollView& view);
 
     std::shared_ptr<MidiNote> create() override;
 
 private:
     NoteBoxUpdater& updater;
-    GridController& grid;
-    Keyboard& keyboard;
-    juce::ScrollBar& scrollBar;
-    vocalMetadata& score;
+    RollView& view;
 };

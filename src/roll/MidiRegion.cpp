@@ -4,23 +4,19 @@
 #include "score/Diagnostics.h"
 #include "score/LyricRules.h"
 
-MidiRegion::MidiRegion (StateController& st, Keyboard& k, WavPlayer& p, vocalMetadata& s, MidiConverter& c, juce::Slider& z, Settings& se, ModeController& mode, GridController& g, TempoEditor& t, SongDocument& d)
-    : BasePanel (s, k, horizontalBar)
+MidiRegion::MidiRegion (RollView& v, SongDocument& d, StateController& st, WavPlayer& p, MidiConverter& c, Settings& se, TempoEditor& t)
+    : BasePanel (v)
+    , document (d)
     , state (st)
-    , grid (g)
     , settings (se)
     , player (p)
     , converter (c)
     , tempoEditor (t)
-    , zoom (z)
-    , document (d)
 {
-    rollPanel = std::make_unique<RollPanel> (s, k, horizontalBar, st, g);
-    k.addChangeListener (rollPanel.get());
-    g.addChangeListener (rollPanel.get());
+    rollPanel = std::make_unique<RollPanel> (v, st);
     addAndMakeVisible (*rollPanel);
 
-    notePanel = std::make_unique<NotePanel> (k, horizontalBar, s, mode, g, document);
+    notePanel = std::make_unique<NotePanel> (v, document);
     notePanel->onNotesChanged = [this] {
         if (onNotesChanged)
             onNotesChanged();
@@ -28,10 +24,9 @@ MidiRegion::MidiRegion (StateController& st, Keyboard& k, WavPlayer& p, vocalMet
     notePanel->onClickAt = [this] (double x) { setPlayPositionAtX (x); };
     notePanel->onEmptyScore = [this] { return onNeedSong != nullptr && onNeedSong(); };
     notePanel->playheadTick = [this] { return displayTick(); };
-    k.addChangeListener (notePanel.get());
     addAndMakeVisible (*notePanel);
 
-    timeLine = std::make_unique<TimeLinePanel> (s, k, horizontalBar, st);
+    timeLine = std::make_unique<TimeLinePanel> (v, st);
     timeLine->onClick = [this] (double x) { setPlayPositionAtX (x); };
     addAndMakeVisible (*timeLine);
 
@@ -49,16 +44,14 @@ MidiRegion::~MidiRegion()
 {
     stopTimer();
     horizontalBar.removeListener (this);
-    keyboard.removeChangeListener (rollPanel.get());
-    keyboard.removeChangeListener (notePanel.get());
-    grid.removeChangeListener (rollPanel.get());
 }
 
 void MidiRegion::resized()
 {
     const auto barHeight = juce::jmin (getHeight(), 14);
     horizontalBar.setBounds (0, getHeight() - barHeight, getWidth(), barHeight);
-    showScore (totalTicks, {});
+    view.scrollBarHeight = barHeight;
+    showScore (document.length, {});
 
     // A new size leaves no note selected (the notes themselves stay, with their history).
     for (auto& note : notePanel->noteBox.notes)
@@ -75,7 +68,7 @@ int MidiRegion::displayTick() const
     if (player.transportSource.isPlaying() || player.pausedPosition != 0.0)
         return tempoEditor.tickAtSeconds (player.transportSource.getCurrentPosition(), score.ticksPerBeat);
 
-    return playheadTick;
+    return view.playheadTick;
 }
 
 void MidiRegion::showPlayhead (int tick)
@@ -92,9 +85,9 @@ void MidiRegion::showPlayhead (int tick)
 
 void MidiRegion::setVisibleRange (double start, double end)
 {
-    visibleStart = start;
-    visibleEnd = end;
-    horizontalBar.setCurrentRange (visibleStart, visibleEnd - visibleStart);
+    view.visibleStart = start;
+    view.visibleEnd = end;
+    horizontalBar.setCurrentRange (view.visibleStart, view.visibleEnd - view.visibleStart);
 }
 
 void MidiRegion::afterScroll()
@@ -107,7 +100,7 @@ void MidiRegion::afterScroll()
 void MidiRegion::showScore (int total, const juce::Array<vocalNote>& notes, const std::vector<int>& ids)
 {
     applyZoom();
-    totalTicks = total;
+    document.length = total;
 
     if (! notes.isEmpty())
         notePanel->setNotes (notes, ids);
@@ -125,14 +118,9 @@ void MidiRegion::showScore (int total, const juce::Array<vocalNote>& notes, cons
     startTimer (33);
 }
 
-double MidiRegion::pixelsPerTickOf (double zoomValue) const
-{
-    return score.ticksPerBeat > 0 ? zoomValue * 480.0 / score.ticksPerBeat : zoomValue;
-}
-
 double MidiRegion::scrollEnd() const
 {
-    auto end = (double) juce::jmax (totalTicks, 0);
+    auto end = (double) juce::jmax (document.length, 0);
 
     if (score.ticksPerBeat > 0 && score.numberOfBars > 0)
         end = juce::jmax (end, (double) endOfBars (score.ticksPerBeat, score.timeSignatureChanges, score.numberOfBars + 1));
@@ -143,8 +131,8 @@ double MidiRegion::scrollEnd() const
 void MidiRegion::setScoreEnd()
 {
     horizontalBar.setRangeLimits (0.0, scrollEnd());
-    const auto length = visibleEnd - visibleStart;
-    const auto start = juce::jlimit (0.0, juce::jmax (scrollEnd() - length, 0.0), visibleStart);
+    const auto length = view.visibleEnd - view.visibleStart;
+    const auto start = juce::jlimit (0.0, juce::jmax (scrollEnd() - length, 0.0), view.visibleStart);
     setVisibleRange (start, start + length);
     afterScroll();
 }
@@ -166,26 +154,17 @@ void MidiRegion::centreKeysOn (const juce::Array<vocalNote>& notes)
     keyboard.setLowestVisibleKey (juce::jlimit (0, 127, (lowest + highest) / 2 - rows / 2));
 }
 
-void MidiRegion::setScale (double z)
-{
-    for (auto* panel : std::initializer_list<Bars*> { this, rollPanel.get(), notePanel.get(), timeLine.get(), notePanel->selectedArea.get() })
-        panel->pixelsPerTick = z;
-
-    for (auto& note : notePanel->noteBox.notes)
-        note->pixelsPerTick = z;
-}
-
 void MidiRegion::zoomBy (double factor, double anchorX)
 {
-    const auto value = juce::jlimit (zoom.getMinimum(), zoom.getMaximum(), zoom.getValue() * factor);
+    const auto value = juce::jlimit (RollView::minZoom, RollView::maxZoom, view.zoom * factor);
 
-    if (value == zoom.getValue() || pixelsPerTick <= 0.0)
+    if (value == view.zoom || pixelsPerTick <= 0.0)
         return;
 
     // The tick under the anchor stays under it, unless the score's ends stop the view.
-    const auto anchorTick = visibleStart + anchorX / pixelsPerTick;
-    zoom.setValue (value, juce::dontSendNotification);
-    setScale (pixelsPerTickOf (value));
+    const auto anchorTick = view.visibleStart + anchorX / pixelsPerTick;
+    view.zoom = value;
+    pixelsPerTick = view.pixelsPerTickOf (value);
 
     const auto length = getWidth() / pixelsPerTick;
     const auto start = juce::jlimit (0.0, juce::jmax (scrollEnd() - length, 0.0), anchorTick - anchorX / pixelsPerTick);
@@ -193,16 +172,19 @@ void MidiRegion::zoomBy (double factor, double anchorX)
     afterScroll();
     rollPanel->repaint();
     timeLine->repaint();
+
+    if (onZoomed)
+        onZoomed();
 }
 
-double MidiRegion::xOfPlayhead() const { return (displayTick() - visibleStart) * pixelsPerTick; }
+double MidiRegion::xOfPlayhead() const { return (displayTick() - view.visibleStart) * pixelsPerTick; }
 
 void MidiRegion::applyZoom()
 {
-    const auto z = pixelsPerTickOf (zoom.getValue());
-    setScale (z);
+    const auto z = view.pixelsPerTickOf (view.zoom);
+    pixelsPerTick = z;
 
-    if (totalTicks >= 1)
+    if (document.length >= 1)
     {
         const auto middle = (horizontalBar.getCurrentRangeStart() + horizontalBar.getCurrentRange().getEnd()) / 2.0;
         const auto half = getWidth() / z / 2.0;
@@ -244,8 +226,8 @@ void MidiRegion::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
 
     if (! player.transportSource.isPlaying() && deltaX != 0.0f)
     {
-        const auto length = visibleEnd - visibleStart;
-        const auto start = juce::jlimit (0.0, juce::jmax (scrollEnd() - length, 0.0), visibleStart - deltaX * length / 5.0);
+        const auto length = view.visibleEnd - view.visibleStart;
+        const auto start = juce::jlimit (0.0, juce::jmax (scrollEnd() - length, 0.0), view.visibleStart - deltaX * length / 5.0);
         setVisibleRange (start, start + length);
         afterScroll();
         sendChangeMessage();
@@ -260,17 +242,17 @@ void MidiRegion::scrollBarMoved (juce::ScrollBar* bar, double newRangeStart)
         return;
 
     // Ours too: the bar reports the ranges we set.
-    if (newRangeStart == visibleStart)
+    if (newRangeStart == view.visibleStart)
         return;
 
-    const auto length = visibleEnd - visibleStart;
+    const auto length = view.visibleEnd - view.visibleStart;
     setVisibleRange (newRangeStart, newRangeStart + length);
     afterScroll();
 }
 
 void MidiRegion::centreOn (int tick)
 {
-    const auto length = visibleEnd - visibleStart;
+    const auto length = view.visibleEnd - view.visibleStart;
     auto start = tick - length / 2.0;
 
     if (start < 0.0)
@@ -288,17 +270,17 @@ void MidiRegion::timerCallback()
         centreOn (displayTick());
 }
 
-void MidiRegion::centreOnPlayhead() { centreOn (playheadTick); }
+void MidiRegion::centreOnPlayhead() { centreOn (view.playheadTick); }
 
 void MidiRegion::setPlayPosition (int tick)
 {
     player.moveTo (tempoEditor.secondsAtTick (tick, score.ticksPerBeat));
-    playheadTick = tick;
+    view.playheadTick = tick;
     showPlayhead (displayTick());
     repaint();
 }
 
-void MidiRegion::setPlayPositionAtX (double x) { setPlayPosition (gridCell (tickAtX (x), grid.division()).start); }
+void MidiRegion::setPlayPositionAtX (double x) { setPlayPosition (gridCell (tickAtX (x), view.division()).start); }
 
 bool MidiRegion::canGenerate()
 {

@@ -2,9 +2,7 @@
 
 #include "audio/WavPlayer.h"
 #include "BasePanel.h"
-#include "GridController.h"
 #include "import/MidiConverter.h"
-#include "ModeController.h"
 #include "model/Settings.h"
 #include "model/StateController.h"
 #include "NotePanel.h"
@@ -14,8 +12,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The piano-roll area: background, note surface, ruler, scroll bar and play head, with
-// the view state (visible ticks, zoom, score length, play head). Scrolls, follows
+// The piano-roll area: background, note surface, ruler, scroll bar and play head, over
+// the view they share. Scrolls, follows
 // playback, places the play head, takes dropped MIDI files and restores the last score.
 class MidiRegion : public BasePanel
     , public juce::ChangeBroadcaster
@@ -29,7 +27,7 @@ public:
     // Rows the keys move per unit of wheel delta: 3.5 for a notch (a delta of 0.2).
     static constexpr float rowsPerWheelDelta = 17.5f;
 
-    MidiRegion (StateController& state, Keyboard& keyboard, WavPlayer& player, vocalMetadata& score, MidiConverter& converter, juce::Slider& zoom, Settings& settings, ModeController& mode, GridController& grid, TempoEditor& tempoEditor, SongDocument& document);
+    MidiRegion (RollView& view, SongDocument& document, StateController& state, WavPlayer& player, MidiConverter& converter, Settings& settings, TempoEditor& tempoEditor);
     ~MidiRegion() override;
 
     std::function<void()> onNotesChanged;
@@ -51,9 +49,12 @@ public:
     void restoreFromSettings();
     void applyZoom();
 
-    // Zooms time by a factor within the zoom slider's range, keeping the tick at `anchorX`
+    // Zooms time by a factor within the zoom's range, keeping the tick at `anchorX`
     // (pixels from the left) where it is.
     void zoomBy (double factor, double anchorX);
+
+    // The zoom changed here (keys, the wheel): the zoom slider follows.
+    std::function<void()> onZoomed;
 
     // Where the play head is drawn, in pixels from the left.
     double xOfPlayhead() const;
@@ -67,10 +68,6 @@ public:
 
     // Where scrolling ends: the end of the score's last bar and one bar more.
     double scrollEnd() const;
-
-    // Pixels per tick for a zoom value, which is given at 480 ticks per beat: a beat is as
-    // wide in every file.
-    double pixelsPerTickOf (double zoomValue) const;
 
     // Scrolls the keys so the notes' pitches are in the middle.
     void centreKeysOn (const juce::Array<vocalNote>& notes);
@@ -86,11 +83,6 @@ public:
     // The tick the play head shows: the playing (or paused) position, else where it was put.
     int displayTick() const;
 
-    double visibleStart = 0.0;
-    double visibleEnd = 60.0;
-    int totalTicks = 0;
-    int playheadTick = 0;
-
     juce::ScrollBar horizontalBar { false };
     juce::DrawableRectangle playhead;
     std::unique_ptr<NotePanel> notePanel;
@@ -99,19 +91,16 @@ public:
 
 private:
     void setVisibleRange (double start, double end);
-    void setScale (double pixelsPerTick);
     void showPlayhead (int tick);
     void afterScroll();
     void centreOn (int tick);
 
+    SongDocument& document;
     StateController& state;
-    GridController& grid;
     Settings& settings;
     WavPlayer& player;
     MidiConverter& converter;
     TempoEditor& tempoEditor;
-    juce::Slider& zoom;
-    SongDocument& document;
 
     // Wheel movement of the keys not yet a whole row.
     float pendingRows = 0.0f;

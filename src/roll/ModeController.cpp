@@ -16,7 +16,8 @@ std::unique_ptr<juce::Drawable> whiteIcon (const char* data, int size)
 }
 } // namespace
 
-ModeController::ModeController()
+ModeController::ModeController (RollView& v)
+    : view (v)
 {
     const auto editorIcon = whiteIcon (BinaryData::editor_svg, BinaryData::editor_svgSize);
     const auto selectorIcon = whiteIcon (BinaryData::selector_svg, BinaryData::selector_svgSize);
@@ -34,7 +35,7 @@ ModeController::~ModeController() = default;
 
 void ModeController::choose (int newMode)
 {
-    mode.store (newMode);
+    view.mode = newMode;
     repaint();
 
     if (onModeChanged)
@@ -59,8 +60,8 @@ void ModeController::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::blue);
 
-    if (mode.load() == drawMode)
+    if (view.mode == drawMode)
         g.fillRect (left);
-    else if (mode.load() == selectMode)
+    else if (view.mode == selectMode)
         g.fillRect (right);
 }

@@ -2,25 +2,24 @@
 
 #include "ModeDrawButton.h"
 
-#include <atomic>
+#include "RollView.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The switch between draw mode (clicks on the empty roll make notes) and select mode
-// (drags on the empty roll draw a rubber band). Nobody is told of a change: the roll
-// reads `mode` at its next event.
+// (drags on the empty roll draw a rubber band), kept in the roll's view, which reads it
+// at its next event.
 class ModeController : public juce::Component
 {
 public:
-    static constexpr int drawMode = 0;
-    static constexpr int selectMode = 1;
+    static constexpr int drawMode = RollView::drawMode;
+    static constexpr int selectMode = RollView::selectMode;
 
-    ModeController();
+    explicit ModeController (RollView& view);
     ~ModeController() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-
-    std::atomic<int> mode { selectMode };
 
     // Switches the mode as the buttons do.
     void choose (int newMode);
@@ -32,5 +31,7 @@ public:
     ModeDrawButton selectorButton { "selector" };
 
 private:
+    RollView& view;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModeController)
 };

@@ -6,15 +6,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
-NotePanel::NotePanel (Keyboard& k, juce::ScrollBar& bar, vocalMetadata& s, ModeController& m, GridController& g, SongDocument& document)
-    : BasePanel (s, k, bar)
+NotePanel::NotePanel (RollView& v, SongDocument& document)
+    : BasePanel (v)
     , noteBox (document)
     , edits (*this, document)
-    , mode (m)
-    , grid (g)
-    , factory (noteBox, g, k, bar, s)
+    , factory (noteBox, v)
 {
     document.addListener (*this);
+    keyboard.addChangeListener (this);
     noteBox.addChangeListener (this);
     noteBox.onEdited = [this] (std::vector<NoteChange> changes) {
         edits.recordStep (std::move (changes));
@@ -24,9 +23,9 @@ NotePanel::NotePanel (Keyboard& k, juce::ScrollBar& bar, vocalMetadata& s, ModeC
     pool->fill (initialNotes);
     pool->setCapacity (noteCapacity);
 
-    selectedArea = std::make_unique<SelectedArea> (s, k, bar, g);
+    selectedArea = std::make_unique<SelectedArea> (v);
     selectedArea->onPress = [this] {
-        if (mode.mode.load() == ModeController::selectMode)
+        if (view.mode == RollView::selectMode)
             selectInsideArea();
     };
     selectedArea->onMove = [this] (int ticks, int pitches) { moveSelected (ticks, pitches, false); };
@@ -41,6 +40,7 @@ NotePanel::NotePanel (Keyboard& k, juce::ScrollBar& bar, vocalMetadata& s, ModeC
 NotePanel::~NotePanel()
 {
     removeKeyListener (this);
+    keyboard.removeChangeListener (this);
     noteBox.removeChangeListener (this);
     edits.document.removeListener (*this);
 
@@ -97,7 +97,7 @@ void NotePanel::moveSelected (int tickOffset, int pitchOffset, bool apply)
 
 void NotePanel::mouseDown (const juce::MouseEvent& e)
 {
-    if (mode.mode.load() != ModeController::selectMode)
+    if (view.mode != RollView::selectMode)
         return;
 
     selectedArea->startTick = selectedArea->endTick = tickAtX (e.position.x);
@@ -107,10 +107,10 @@ void NotePanel::mouseDown (const juce::MouseEvent& e)
 
 void NotePanel::mouseDrag (const juce::MouseEvent& e)
 {
-    if (mode.mode.load() != ModeController::selectMode)
+    if (view.mode != RollView::selectMode)
         return;
 
-    const auto division = grid.division();
+    const auto division = view.division();
     const auto press = gridCell (tickAtX (e.mouseDownPosition.x), division);
     const auto current = gridCell (tickAtX (e.position.x), division);
 
@@ -131,7 +131,7 @@ void NotePanel::mouseDrag (const juce::MouseEvent& e)
 
 void NotePanel::mouseUp (const juce::MouseEvent& e)
 {
-    if (mode.mode.load() == ModeController::drawMode)
+    if (view.mode == RollView::drawMode)
     {
         // The first note drawn on an empty roll starts a song to draw it on, in the same step.
         edits.beginStep();
@@ -140,7 +140,7 @@ void NotePanel::mouseUp (const juce::MouseEvent& e)
             return;
 
         const auto pitch = YtoPitch (keyboard, e.position.y);
-        const auto cell = gridCell (tickAtX (e.position.x), grid.division());
+        const auto cell = gridCell (tickAtX (e.position.x), view.division());
         edits.record ({ NoteChange { edits.document.newId(), std::nullopt, vocalNote { cell.start, cell.end, {}, pitch } } });
         Diagnostics::write ("create note => pitch:" + juce::String (pitch) + ", startTick:" + juce::String (cell.start) + ", endTick:" + juce::String (cell.end));
     }
@@ -251,7 +251,7 @@ MidiNote& NotePanel::placeNote (int start, int end, int pitch, const juce::Strin
 
 void NotePanel::selectInsideArea()
 {
-    if (mode.mode.load() != ModeController::selectMode)
+    if (view.mode != RollView::selectMode)
         return;
 
     selectedArea->placeFromRange();
@@ -356,7 +356,7 @@ int NotePanel::gridStepAt (int tick) const
     if (meter == nullptr)
         return juce::jmax (1, score.ticksPerBeat);
 
-    const auto step = grid.division() > 0 ? gridStep (*meter, grid.division()) : 0;
+    const auto step = view.division() > 0 ? gridStep (*meter, view.division()) : 0;
     return juce::jmax (1, step > 0 ? step : beatTicks (*meter));
 }
 

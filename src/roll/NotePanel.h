@@ -3,9 +3,7 @@
 #include "BasePanel.h"
 #include "Blocker.h"
 #include "document/SongDocument.h"
-#include "GridController.h"
 #include "MidiNoteFactory.h"
-#include "ModeController.h"
 #include "NoteBox.h"
 #include "NoteEdits.h"
 #include "NotePool.h"
@@ -27,7 +25,7 @@ public:
     static constexpr int noteCapacity = 1000;
     static constexpr int growthStep = 10;
 
-    NotePanel (Keyboard& keyboard, juce::ScrollBar& scrollBar, vocalMetadata& score, ModeController& mode, GridController& grid, SongDocument& document);
+    NotePanel (RollView& view, SongDocument& document);
     ~NotePanel() override;
 
     std::function<void()> onNotesChanged;
@@ -100,8 +98,6 @@ private:
     MidiNote& placeNote (int start, int end, int pitch, const juce::String& word, int id);
     void moveSelected (int tickOffset, int pitchOffset, bool apply);
 
-    ModeController& mode;
-    GridController& grid;
     MidiNoteFactory factory;
     std::unique_ptr<NotePool> pool;
 

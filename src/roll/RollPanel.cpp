@@ -4,24 +4,29 @@
 #include "MeterWalk.h"
 #include "style/StyleResources.h"
 
-RollPanel::RollPanel (vocalMetadata& s, Keyboard& k, juce::ScrollBar& bar, StateController& st, GridController& g)
-    : BasePanel (s, k, bar)
+RollPanel::RollPanel (RollView& v, StateController& st)
+    : BasePanel (v)
     , state (st)
-    , grid (g)
 {
+    keyboard.addChangeListener (this);
+    view.addChangeListener (this);
 }
 
-RollPanel::~RollPanel() = default;
+RollPanel::~RollPanel()
+{
+    keyboard.removeChangeListener (this);
+    view.removeChangeListener (this);
+}
 
 void RollPanel::resized() {}
 
 void RollPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &keyboard || source == &grid)
+    if (source == &keyboard || source == &view)
         repaint();
 }
 
-float RollPanel::bottom() const { return (float) (getHeight() - scrollBar.getHeight()); }
+float RollPanel::bottom() const { return (float) (getHeight() - view.scrollBarHeight); }
 
 void RollPanel::paint (juce::Graphics& g)
 {
@@ -38,7 +43,7 @@ void RollPanel::paint (juce::Graphics& g)
 
     paintRows (g);
 
-    if (grid.division() != 0)
+    if (view.division() != 0)
         paintGridLines (g);
 
     paintBeatAndBarLines (g);
@@ -84,9 +89,9 @@ void RollPanel::paintRows (juce::Graphics& g) const
 
 void RollPanel::paintGridLines (juce::Graphics& g) const
 {
-    const auto division = grid.division();
-    const auto visibleStart = scrollBar.getCurrentRangeStart();
-    const auto visibleEnd = visibleStart + scrollBar.getCurrentRangeSize();
+    const auto division = view.division();
+    const auto visibleStart = view.visibleStart;
+    const auto visibleEnd = view.visibleEnd;
     g.setColour (juce::Colour (gridLineColour));
 
     MeterWalk::forEachBar (*this, visibleEnd, [&] (juce::int64 barStart, const timeSignatureChange& meter, juce::int64 barLength) {
@@ -105,8 +110,8 @@ void RollPanel::paintGridLines (juce::Graphics& g) const
 
 void RollPanel::paintBeatAndBarLines (juce::Graphics& g) const
 {
-    const auto visibleStart = scrollBar.getCurrentRangeStart();
-    const auto visibleEnd = visibleStart + scrollBar.getCurrentRangeSize();
+    const auto visibleStart = view.visibleStart;
+    const auto visibleEnd = view.visibleEnd;
 
     MeterWalk::forEachBeat (*this, visibleEnd, [&] (juce::int64 tick, bool onBarLine) {
         if ((double) tick >= visibleStart)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BasePanel.h"
-#include "GridController.h"
 #include "model/StateController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,7 +19,7 @@ public:
     static constexpr juce::uint32 beatLineColour = 0xff8e8e8e;
     static constexpr juce::uint32 barLineColour = 0xffffffff;
 
-    RollPanel (vocalMetadata& score, Keyboard& keyboard, juce::ScrollBar& scrollBar, StateController& state, GridController& grid);
+    RollPanel (RollView& view, StateController& state);
     ~RollPanel() override;
 
     void paint (juce::Graphics& g) override;
@@ -36,7 +35,6 @@ private:
     void paintBeatAndBarLines (juce::Graphics& g) const;
 
     StateController& state;
-    GridController& grid;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RollPanel)
 };

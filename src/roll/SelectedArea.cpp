@@ -3,9 +3,8 @@
 #include "Keyboard.h"
 #include "score/Diagnostics.h"
 
-SelectedArea::SelectedArea (vocalMetadata& s, Keyboard& k, juce::ScrollBar& bar, GridController& g)
-    : BasePanel (s, k, bar)
-    , grid (g)
+SelectedArea::SelectedArea (RollView& v)
+    : BasePanel (v)
 {
 }
 
@@ -57,7 +56,7 @@ void SelectedArea::mouseDown (const juce::MouseEvent& e)
 
 void SelectedArea::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto drag = dragPositionOnParent (e, grid.division());
+    const auto drag = dragPositionOnParent (e, view.division());
 
     if (! drag)
         return;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BasePanel.h"
-#include "GridController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,7 +12,7 @@ public:
     static constexpr juce::uint32 outlineColour = 0xff555555;
     static constexpr juce::uint32 fillColour = 0x4cffffff;
 
-    SelectedArea (vocalMetadata& score, Keyboard& keyboard, juce::ScrollBar& scrollBar, GridController& grid);
+    explicit SelectedArea (RollView& view);
     ~SelectedArea() override;
 
     // Sets the bounds from the ranges: both pitch rows whole and everything between.
@@ -37,7 +36,6 @@ public:
     std::function<std::pair<int, int> (int, int)> limitMove;
 
 private:
-    GridController& grid;
     int pitchAtPress = 0;
     int startTickAtPress = 0, endTickAtPress = 0;
     int firstPitchAtPress = 0, secondPitchAtPress = 0;

@@ -2,8 +2,8 @@
 
 #include "MeterWalk.h"
 
-TimeLinePanel::TimeLinePanel (vocalMetadata& s, Keyboard& k, juce::ScrollBar& bar, StateController& st)
-    : BasePanel (s, k, bar)
+TimeLinePanel::TimeLinePanel (RollView& v, StateController& st)
+    : BasePanel (v)
     , state (st)
 {
 }
@@ -28,9 +28,9 @@ void TimeLinePanel::paint (juce::Graphics& g)
 
     g.setFont (10.0f);
     g.setColour (juce::Colour (numberColour));
-    const auto visibleStart = scrollBar.getCurrentRangeStart();
+    const auto visibleStart = view.visibleStart;
 
-    MeterWalk::forEachBar (*this, visibleStart + scrollBar.getCurrentRangeSize(), [&] (juce::int64 barStart, const timeSignatureChange&, juce::int64) {
+    MeterWalk::forEachBar (*this, view.visibleEnd, [&] (juce::int64 barStart, const timeSignatureChange&, juce::int64) {
         if ((double) barStart >= visibleStart)
             g.drawText (juce::String (barNumberAt ((int) barStart)),
                         juce::Rectangle<double> (xAtTick ((int) barStart) + 2.0, 3.0, 30.0, (double) getHeight()).toFloat(),

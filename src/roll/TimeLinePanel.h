@@ -14,7 +14,7 @@ public:
     static constexpr juce::uint32 audioColour = 0xffdaa520;
     static constexpr juce::uint32 numberColour = 0xfffffdf6;
 
-    TimeLinePanel (vocalMetadata& score, Keyboard& keyboard, juce::ScrollBar& scrollBar, StateController& state);
+    TimeLinePanel (RollView& view, StateController& state);
     ~TimeLinePanel() override;
 
     // Places the play head at the x of the click.

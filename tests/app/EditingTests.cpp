@@ -497,14 +497,14 @@ TEST_F (EditingTest, SpacePlaysAndPausesAndHomeGoesToTheStart)
     EXPECT_FALSE (view->wavPlayer.transportSource.isPlaying());
 
     press (K (K::homeKey));
-    EXPECT_EQ (view->midiRegion->playheadTick, 0);
+    EXPECT_EQ (view->rollView.playheadTick, 0);
     EXPECT_EQ (view->midiRegion->displayTick(), 0);
 }
 
 TEST_F (EditingTest, ZoomKeysAndCtrlWheelKeepTheirPointWhereItWas)
 {
     auto& region = *view->midiRegion;
-    const auto tickAt = [&] (double x) { return region.visibleStart + x / region.pixelsPerTick; };
+    const auto tickAt = [&] (double x) { return region.view.visibleStart + x / region.pixelsPerTick; };
 
     // Around the play head.
     region.setPlayPosition (4800);

@@ -801,7 +801,7 @@ TEST_F (SongTest, VoiceGridAndModeComeBackAfterARestart)
     EXPECT_EQ (view->voiceBox.getSelectedId(), VoiceListLookAndFeel::femaleId);
     EXPECT_EQ (view->voice, VoiceListLookAndFeel::modelOf (VoiceListLookAndFeel::femaleId));
     EXPECT_EQ (view->gridController.comboBox.getSelectedId(), 16);
-    EXPECT_EQ (view->modeController.mode.load(), ModeController::drawMode);
+    EXPECT_EQ (view->rollView.mode, ModeController::drawMode);
 
     // The request carries the voice chosen before the restart.
     EXPECT_EQ (view->buildRequest (true).model, VoiceListLookAndFeel::modelOf (VoiceListLookAndFeel::femaleId));
@@ -817,7 +817,7 @@ TEST_F (SongTest, ASettingsFileWithoutTheChoicesReadsAsBefore)
     EXPECT_TRUE (shown.empty());
     EXPECT_EQ (view->voiceBox.getSelectedId(), VoiceListLookAndFeel::maleId);
     EXPECT_EQ (view->gridController.comboBox.getSelectedId(), 4);
-    EXPECT_EQ (view->modeController.mode.load(), ModeController::selectMode);
+    EXPECT_EQ (view->rollView.mode, ModeController::selectMode);
     EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("歌"));
 }
 
@@ -831,7 +831,7 @@ TEST_F (SongTest, PositionsTypedAfterAMeterChangeUseTheNewMeter)
     enter (*view->trackMonitor->barsController, "3:1:1");
 
     // Two bars of three beats.
-    EXPECT_EQ (view->midiRegion->playheadTick, 2 * 3 * 480);
+    EXPECT_EQ (view->rollView.playheadTick, 2 * 3 * 480);
     EXPECT_EQ (view->trackMonitor->barsController->text, "3:01:01");
 }
 

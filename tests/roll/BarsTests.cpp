@@ -13,16 +13,16 @@ struct BarsTest : public testing::Test
         score.ticksPerBeat = 480;
         score.numberOfBars = 16;
         score.timeSignatureChanges = listOf<timeSignatureChange> ({ { 0, 4, 4 } });
-        scrollBar.setRangeLimits (0, 1000000);
-        scrollBar.setCurrentRange (0, 5000);
+        view.visibleStart = 0;
+        view.visibleEnd = view.visibleStart + 5000;
     }
 
     void meters (std::initializer_list<timeSignatureChange> changes) { score.timeSignatureChanges = listOf (changes); }
 
     vocalMetadata score;
     Keyboard keyboard;
-    juce::ScrollBar scrollBar { false };
-    Bars bars { score, keyboard, scrollBar };
+    RollView view { score, keyboard };
+    Bars bars { view };
 };
 } // namespace
 
@@ -44,12 +44,14 @@ TEST_F (BarsTest, TicksAndPixelsUnderScrollAndZoom)
 
     for (const auto& c : cases)
     {
-        scrollBar.setCurrentRange (c.rangeStart, 5000);
+        view.visibleStart = c.rangeStart;
+        view.visibleEnd = view.visibleStart + 5000;
         bars.pixelsPerTick = c.pixelsPerTick;
         EXPECT_EQ (bars.tickAtX (c.x), c.tick) << c.x;
     }
 
-    scrollBar.setCurrentRange (100, 5000);
+    view.visibleStart = 100;
+    view.visibleEnd = view.visibleStart + 5000;
     bars.pixelsPerTick = 0.2;
     EXPECT_DOUBLE_EQ (bars.xAtTick (150), 10.0);
     EXPECT_DOUBLE_EQ (bars.xAtTick (0), -20.0);

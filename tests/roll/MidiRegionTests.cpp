@@ -22,9 +22,6 @@ struct MidiRegionTest : public testing::Test
         score.tempoChanges = listOf<tempoChange> ({ { 0, 120.0 } });
         score.timeSignatureChanges = listOf<timeSignatureChange> ({ { 0, 4, 4 } });
         keyboard.setSize (70, 450);
-        zoom.setRange (0.2, 0.8);
-        zoom.setValue (0.2, juce::dontSendNotification);
-        grid.comboBox.setSelectedId (4, juce::dontSendNotification);
         converter.onError = [this] (const juce::String& message) { errors.add (message); };
         region.setSize (1000, 450);
     }
@@ -61,11 +58,9 @@ struct MidiRegionTest : public testing::Test
     TempoEditor tempoEditor;
     TimeSignatureEditor meterEditor;
     MidiConverter converter { settings, tempoEditor, meterEditor };
-    juce::Slider zoom;
-    ModeController modes;
-    GridController grid;
+    RollView view { score, keyboard };
     SongDocument document;
-    MidiRegion region { state, keyboard, player, score, converter, zoom, settings, modes, grid, tempoEditor, document };
+    MidiRegion region { view, document, state, player, converter, settings, tempoEditor };
     juce::StringArray errors;
 };
 } // namespace
@@ -74,8 +69,8 @@ TEST_F (MidiRegionTest, ANewScoreShowsTheStart)
 {
     region.showScore (30720, listOf<vocalNote> ({ { 0, 480, {}, 60 } }));
 
-    EXPECT_EQ (region.visibleStart, 0.0);
-    EXPECT_EQ (region.visibleEnd, 5000.0);
+    EXPECT_EQ (view.visibleStart, 0.0);
+    EXPECT_EQ (view.visibleEnd, 5000.0);
     EXPECT_EQ (region.horizontalBar.getCurrentRange(), juce::Range<double> (0.0, 5000.0));
     EXPECT_TRUE (region.horizontalBar.isVisible());
     EXPECT_EQ (region.notePanel->noteBox.notes.size(), 1u);
@@ -99,7 +94,7 @@ TEST_F (MidiRegionTest, TheScrollRangeReachesPastTheLastNote)
     for (int i = 0; i < 20; ++i)
         wheel (-1.0f, 0.0f);
 
-    EXPECT_GE (region.visibleEnd, 7680.0 + 480.0);
+    EXPECT_GE (view.visibleEnd, 7680.0 + 480.0);
     const auto& last = *region.notePanel->noteBox.notes.back();
     EXPECT_GE (last.getX(), 0);
     EXPECT_LE (last.getRight(), region.notePanel->getWidth());
@@ -152,7 +147,7 @@ TEST_F (MidiRegionTest, AWheelNotchMovesTheKeysAFewRowsAndShiftScrollsTime)
     const auto keys = keyboard.getLowestVisibleKey();
     juce::MouseWheelDetails details { 0.0f, -1.0f, false, false, false };
     region.mouseWheelMove (mouseEventOn (region, { 500.0f, 200.0f }, { 500.0f, 200.0f }, juce::ModifierKeys::shiftModifier), details);
-    EXPECT_EQ (region.visibleStart, 1000.0);
+    EXPECT_EQ (view.visibleStart, 1000.0);
     EXPECT_EQ (keyboard.getLowestVisibleKey(), keys);
 }
 
@@ -162,16 +157,16 @@ TEST_F (MidiRegionTest, TheWheelScrollsAFifthOfTheViewWithinTheScore)
     region.showScore (8000, {});
 
     wheel (-1.0f, 0.0f);
-    EXPECT_EQ (region.visibleStart, 1000.0);
+    EXPECT_EQ (view.visibleStart, 1000.0);
     wheel (-1.0f, 0.0f);
     wheel (-1.0f, 0.0f);
     wheel (-1.0f, 0.0f);
-    EXPECT_EQ (region.visibleStart, 3000.0); // total minus the visible length
-    EXPECT_EQ (region.visibleEnd, 8000.0);
+    EXPECT_EQ (view.visibleStart, 3000.0); // total minus the visible length
+    EXPECT_EQ (view.visibleEnd, 8000.0);
 
     for (int i = 0; i < 5; ++i)
         wheel (1.0f, 0.0f);
-    EXPECT_EQ (region.visibleStart, 0.0);
+    EXPECT_EQ (view.visibleStart, 0.0);
 }
 
 TEST_F (MidiRegionTest, WhilePlayingTheViewFollowsThePlayHead)
@@ -182,16 +177,16 @@ TEST_F (MidiRegionTest, WhilePlayingTheViewFollowsThePlayHead)
     playFor (10.0); // tick 9600 at 120 bpm
 
     wheel (-1.0f, 0.0f);
-    EXPECT_EQ (region.visibleStart, 0.0); // ignored while playing
+    EXPECT_EQ (view.visibleStart, 0.0); // ignored while playing
 
     region.timerCallback();
-    EXPECT_NEAR (region.visibleStart, 9600.0 - 2500.0, 25.0);
+    EXPECT_NEAR (view.visibleStart, 9600.0 - 2500.0, 25.0);
     EXPECT_NEAR (region.displayTick(), 9600, 25);
 
     // Near the start the view stays at 0.
     player.transportSource.setPosition (1.0);
     region.timerCallback();
-    EXPECT_EQ (region.visibleStart, 0.0);
+    EXPECT_EQ (view.visibleStart, 0.0);
 }
 
 TEST_F (MidiRegionTest, ARulerClickPutsThePlayHeadOnTheCellStart)
@@ -206,7 +201,7 @@ TEST_F (MidiRegionTest, ARulerClickPutsThePlayHeadOnTheCellStart)
 
     region.timeLine->mouseUp (mouseEventOn (*region.timeLine, { 300.0f, 7.0f }));
 
-    EXPECT_EQ (region.playheadTick, 1440);
+    EXPECT_EQ (view.playheadTick, 1440);
     ASSERT_FALSE (shown.empty());
     EXPECT_EQ (shown.back(), 1440);
     EXPECT_DOUBLE_EQ (player.startPosition, 1.5);
@@ -274,7 +269,7 @@ TEST_F (MidiRegionTest, ResizingRebuildsTheNotesUnselected)
 
     region.setSize (1200, 450);
 
-    EXPECT_EQ (region.visibleStart, 0.0);
+    EXPECT_EQ (view.visibleStart, 0.0);
     ASSERT_EQ (region.notePanel->noteBox.notes.size(), 2u);
     for (const auto& note : region.notePanel->noteBox.notes)
         EXPECT_EQ (note->state, MidiNote::normal);
@@ -286,11 +281,11 @@ TEST_F (MidiRegionTest, ZoomKeepsTheMiddleOfTheView)
     region.showScore (30720, listOf<vocalNote> ({ { 4800, 5280, {}, 60 } }));
     wheel (-1.0f, 0.0f); // 1000..6000, middle 3500
 
-    zoom.setValue (0.4, juce::dontSendNotification);
+    view.zoom = 0.4;
     region.applyZoom();
 
-    EXPECT_DOUBLE_EQ (region.visibleStart, 3500.0 - 1250.0);
-    EXPECT_DOUBLE_EQ (region.visibleEnd, 3500.0 + 1250.0);
+    EXPECT_DOUBLE_EQ (view.visibleStart, 3500.0 - 1250.0);
+    EXPECT_DOUBLE_EQ (view.visibleEnd, 3500.0 + 1250.0);
     EXPECT_EQ (region.notePanel->noteBox.notes[0]->pixelsPerTick, 0.4);
     EXPECT_EQ (region.notePanel->noteBox.notes[0]->getX(), juce::roundToInt ((4800 - 2250) * 0.4));
 }
@@ -336,7 +331,7 @@ TEST_F (MidiRegionTest, TheSavedScoreIsRestored)
     // Nothing saved: nothing restored.
     Settings empty;
     SongDocument otherDocument;
-    MidiRegion other (state, keyboard, player, score, converter, zoom, empty, modes, grid, tempoEditor, otherDocument);
+    MidiRegion other (view, otherDocument, state, player, converter, empty, tempoEditor);
     handedOver = 0;
     other.restoreFromSettings();
     EXPECT_EQ (handedOver, 0);

@@ -1,4 +1,5 @@
 #include "roll/GridController.h"
+#include "roll/Keyboard.h"
 #include "roll/ModeController.h"
 #include "support/Capture.h"
 #include "support/MessagePump.h"
@@ -17,10 +18,13 @@ struct ChangeCounter : public juce::ChangeListener
 
 TEST (ModeController, StartsInSelectModeAndSwitchesOnClicks)
 {
-    ModeController modes;
+    vocalMetadata score;
+    Keyboard keyboard;
+    RollView view { score, keyboard };
+    ModeController modes { view };
     modes.setSize (100, 40);
 
-    EXPECT_EQ (modes.mode.load(), ModeController::selectMode);
+    EXPECT_EQ (view.mode, RollView::selectMode);
     EXPECT_EQ (modes.editorButton.getBounds(), juce::Rectangle<int> (0, 0, 50, 40));
     EXPECT_EQ (modes.selectorButton.getBounds(), juce::Rectangle<int> (50, 0, 50, 40));
 
@@ -30,20 +34,23 @@ TEST (ModeController, StartsInSelectModeAndSwitchesOnClicks)
     EXPECT_NE (image.getPixelAt (2, 3), juce::Colours::blue);
 
     modes.editorButton.triggerClick();
-    pumpMessagesUntil ([&] { return modes.mode.load() == ModeController::drawMode; }, 2000);
-    EXPECT_EQ (modes.mode.load(), ModeController::drawMode);
+    pumpMessagesUntil ([&] { return view.mode == RollView::drawMode; }, 2000);
+    EXPECT_EQ (view.mode, RollView::drawMode);
     image = paintOf (modes);
     EXPECT_EQ (image.getPixelAt (2, 3), juce::Colours::blue);
     EXPECT_NE (image.getPixelAt (52, 3), juce::Colours::blue);
 
     modes.selectorButton.triggerClick();
-    pumpMessagesUntil ([&] { return modes.mode.load() == ModeController::selectMode; }, 2000);
-    EXPECT_EQ (modes.mode.load(), ModeController::selectMode);
+    pumpMessagesUntil ([&] { return view.mode == RollView::selectMode; }, 2000);
+    EXPECT_EQ (view.mode, RollView::selectMode);
 }
 
 TEST (ModeController, IconsFillTheButtonsInsetAndShowWhite)
 {
-    ModeController modes;
+    vocalMetadata score;
+    Keyboard keyboard;
+    RollView view { score, keyboard };
+    ModeController modes { view };
     modes.setSize (100, 40);
 
     EXPECT_EQ (modes.editorButton.getImageBounds(), juce::Rectangle<float> (12.0f, 8.0f, 26.0f, 24.0f));
@@ -60,7 +67,10 @@ TEST (ModeController, IconsFillTheButtonsInsetAndShowWhite)
 
 TEST (GridController, FourteenDivisionsWithQuarterChosen)
 {
-    GridController grid;
+    vocalMetadata score;
+    Keyboard keyboard;
+    RollView view { score, keyboard };
+    GridController grid { view };
     ChangeCounter counter;
     grid.addChangeListener (&counter);
 
@@ -94,11 +104,14 @@ TEST (GridController, FourteenDivisionsWithQuarterChosen)
     // The choice made at construction is announced shortly after.
     EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.changes == 1; }, 2000));
 
+    // The roll's view takes the choice.
     grid.comboBox.setSelectedId (6, juce::sendNotificationSync);
     EXPECT_EQ (grid.division(), 6);
+    EXPECT_EQ (view.division(), 6);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.changes == 2; }, 2000));
 
     grid.comboBox.setSelectedId (GridController::offId, juce::sendNotificationSync);
     EXPECT_EQ (grid.division(), 0);
+    EXPECT_EQ (view.division(), 0);
     grid.removeChangeListener (&counter);
 }

@@ -10,7 +10,7 @@ struct NotePanelTest : public RollFixture
 {
     void selectAll()
     {
-        useMode (ModeController::selectMode);
+        useMode (RollView::selectMode);
         panel.selectedArea->startTick = 0;
         panel.selectedArea->endTick = 30720;
         panel.selectedArea->firstPitch = 0;
@@ -22,7 +22,7 @@ struct NotePanelTest : public RollFixture
 
 TEST_F (NotePanelTest, DrawModeMakesANoteOnTheGridCell)
 {
-    useMode (ModeController::drawMode);
+    useMode (RollView::drawMode);
 
     const auto lines = loggedBy ([&] { click (panel, { xOf (1000), yOf (60) }); });
 
@@ -38,8 +38,8 @@ TEST_F (NotePanelTest, DrawModeMakesANoteOnTheGridCell)
 
 TEST_F (NotePanelTest, DrawModeWithTheGridOffMakesAZeroLengthNote)
 {
-    useMode (ModeController::drawMode);
-    grid.comboBox.setSelectedId (GridController::offId, juce::dontSendNotification);
+    useMode (RollView::drawMode);
+    view.setDivision (0);
 
     click (panel, { xOf (1000), yOf (62) });
 
@@ -50,7 +50,7 @@ TEST_F (NotePanelTest, DrawModeWithTheGridOffMakesAZeroLengthNote)
 
 TEST_F (NotePanelTest, TheLowerPartOfABlackRowMakesABlackNote)
 {
-    useMode (ModeController::drawMode);
+    useMode (RollView::drawMode);
     const auto row = rowOfPitch (keyboard, 61);
 
     click (panel, { xOf (500), row.getEnd() - 1.0f });
@@ -82,7 +82,7 @@ TEST_F (NotePanelTest, TheRubberBandSelectsNotesWhollyInside)
     panel.createNote (1200, 1500, 62, {}); // ends after the band
     panel.createNote (480, 960, 65, {}); // above it
     panel.createNote (480, 960, 59, {}); // below it
-    useMode (ModeController::selectMode);
+    useMode (RollView::selectMode);
 
     drag (panel, { xOf (100), yOf (64) }, { { xOf (600), yOf (62) }, { xOf (1000), yOf (60) } });
 
@@ -102,7 +102,7 @@ TEST_F (NotePanelTest, TheRubberBandSelectsNotesWhollyInside)
 
 TEST_F (NotePanelTest, APressJustBelowARowTopCountsAsTheRowAbove)
 {
-    useMode (ModeController::selectMode);
+    useMode (RollView::selectMode);
     const auto top = rowOfPitch (keyboard, 60).getStart();
 
     panel.mouseDown (mouseEventOn (panel, { xOf (100), top + 2.0f }));
@@ -207,7 +207,7 @@ TEST_F (NotePanelTest, SelectionMovesKeepEveryNoteInRange)
 {
     panel.setNotes (listOf<vocalNote> ({ { 240, 480, {}, 120 }, { 960, 1440, {}, 125 } }));
     selectAll();
-    grid.comboBox.setSelectedId (GridController::offId, juce::dontSendNotification);
+    view.setDivision (0);
     auto& area = *panel.selectedArea;
     area.startTick = 0;
     area.endTick = 1440;
@@ -268,7 +268,8 @@ TEST_F (NotePanelTest, NotesFollowTheKeyboardAndTheScroll)
     EXPECT_EQ (noteAt (0).getY(), (int) std::floor (rowOfPitch (keyboard, 60).getStart()));
     EXPECT_NE (noteAt (0).getY(), before.getY());
 
-    scrollBar.setCurrentRange (480, 8000);
+    view.visibleStart = 480;
+    view.visibleEnd = view.visibleStart + 8000;
     panel.updateLayout();
     EXPECT_EQ (noteAt (0).getX(), before.getX() - 96);
 }
@@ -304,7 +305,7 @@ TEST_F (NotePanelTest, WritesASnapshotOfARollWithNotes)
     DefaultTypeface::apply (juce::LookAndFeel::getDefaultLookAndFeel());
     document.setLyrics (utf8 ("天空好藍我們一起唱"));
     panel.setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 }, { 960, 1920, {}, 64 }, { 1920, 2400, {}, 65 }, { 2400, 2880, {}, 67 }, { 2880, 3840, {}, 69 }, { 3840, 4320, {}, 67 }, { 4320, 4800, {}, 64 }, { 4800, 5760, {}, 62 } }));
-    useMode (ModeController::selectMode);
+    useMode (RollView::selectMode);
     panel.selectedArea->startTick = 1920;
     panel.selectedArea->endTick = 3840;
     panel.selectedArea->firstPitch = 64;
@@ -313,7 +314,7 @@ TEST_F (NotePanelTest, WritesASnapshotOfARollWithNotes)
 
     StateController state;
     state.set (StateController::loaded);
-    RollPanel background (score, keyboard, scrollBar, state, grid);
+    RollPanel background (view, state);
     background.setSize (panel.getWidth(), panel.getHeight());
 
     juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);

@@ -90,7 +90,7 @@ TEST_F (NoteTest, StretchingPutsEdgesOnCellsAndNeverPastTheOtherEnd)
 
 TEST_F (NoteTest, MovesStopAtTheStartOfTheScore)
 {
-    grid.comboBox.setSelectedId (GridController::offId, juce::dontSendNotification);
+    view.setDivision (0);
     auto& note = placeAndPoint (480, 960, 60, 48.0f);
     drag (note, { 48.0f, 5.0f }, { { 48.0f - 400.0f, 5.0f } });
 
@@ -202,7 +202,7 @@ TEST_F (NoteTest, ThePoolGrowsInStepsAndNeverDropsANote)
 
 TEST_F (NoteTest, TheLeftEdgeStopsAtTheStartOfTheScore)
 {
-    grid.comboBox.setSelectedId (GridController::offId, juce::dontSendNotification);
+    view.setDivision (0);
     auto& note = placeAndPoint (240, 960, 60, 3.0f);
     drag (note, { 3.0f, 5.0f }, { { 3.0f - 400.0f, 5.0f } });
 

@@ -21,13 +21,13 @@ struct RollPanelTest : public testing::Test
         score.numberOfBars = 16;
         score.timeSignatureChanges = listOf<timeSignatureChange> ({ { 0, 4, 4 } });
         keyboard.setSize (70, height);
-        scrollBar.setRangeLimits (0, 30720);
-        scrollBar.setCurrentRange (0, width / 0.2);
-        scrollBar.setSize (width, scrollBarHeight);
+        view.visibleStart = 0;
+        view.visibleEnd = view.visibleStart + width / 0.2;
+        view.scrollBarHeight = scrollBarHeight;
         roll.setSize (width, height);
         ruler.setSize (width, 15);
         state.set (StateController::loaded);
-        grid.comboBox.setSelectedId (8, juce::dontSendNotification);
+        view.setDivision (8);
     }
 
     // The colour of the line column at a tick, in the middle of the roll's height.
@@ -35,11 +35,10 @@ struct RollPanelTest : public testing::Test
 
     vocalMetadata score;
     Keyboard keyboard;
-    juce::ScrollBar scrollBar { false };
     StateController state;
-    GridController grid;
-    RollPanel roll { score, keyboard, scrollBar, state, grid };
-    TimeLinePanel ruler { score, keyboard, scrollBar, state };
+    RollView view { score, keyboard };
+    RollPanel roll { view, state };
+    TimeLinePanel ruler { view, state };
 };
 
 bool anyPixel (const juce::Image& image, juce::Rectangle<int> area, std::function<bool (juce::Colour)> test)
@@ -73,7 +72,7 @@ TEST_F (RollPanelTest, GridBeatAndBarLines)
 
 TEST_F (RollPanelTest, GridOffLeavesBeatAndBarLines)
 {
-    grid.comboBox.setSelectedId (GridController::offId, juce::dontSendNotification);
+    view.setDivision (0);
     const auto image = paintOf (roll);
 
     EXPECT_LT (lineAt (image, 240).getAlpha(), 0x40);
@@ -84,7 +83,7 @@ TEST_F (RollPanelTest, GridOffLeavesBeatAndBarLines)
 TEST_F (RollPanelTest, BarLinesAndNumbersAcrossAMeterChange)
 {
     score.timeSignatureChanges = listOf<timeSignatureChange> ({ { 0, 4, 4 }, { 3840, 3, 4 } });
-    grid.comboBox.setSelectedId (GridController::offId, juce::dontSendNotification);
+    view.setDivision (0);
     const auto image = paintOf (roll);
     const auto numbers = paintOf (ruler);
 
@@ -154,7 +153,8 @@ TEST_F (RollPanelTest, RenderedAudioBarReachesTheAudioEnd)
     EXPECT_EQ (image.getPixelAt (end + 2, 14), juce::Colours::black);
 
     // Scrolled so the end lies left of the view: no bar.
-    scrollBar.setCurrentRange (2000, width / 0.2);
+    view.visibleStart = 2000;
+    view.visibleEnd = view.visibleStart + width / 0.2;
     EXPECT_FALSE (anyPixel (paintOf (ruler), { 0, 0, width, 15 }, [] (juce::Colour c) { return c == juce::Colour (TimeLinePanel::audioColour); }));
 }
 

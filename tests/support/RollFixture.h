@@ -19,9 +19,9 @@ struct RollFixture : public testing::Test
         score.tempoChanges = listOf<tempoChange> ({ { 0, 120.0 } });
         score.timeSignatureChanges = listOf<timeSignatureChange> ({ { 0, 4, 4 } });
         keyboard.setSize (70, 450);
-        scrollBar.setRangeLimits (0, 30720);
-        scrollBar.setCurrentRange (0, 8000);
-        grid.comboBox.setSelectedId (4, juce::dontSendNotification);
+        view.visibleStart = 0;
+        view.visibleEnd = view.visibleStart + 8000;
+        view.setDivision (4);
         panel.setSize (1600, 440);
     }
 
@@ -46,13 +46,11 @@ struct RollFixture : public testing::Test
 
     static void click (juce::Component& target, juce::Point<float> at) { drag (target, at, {}); }
 
-    void useMode (int newMode) { modes.mode.store (newMode); }
+    void useMode (int newMode) { view.mode = newMode; }
 
     vocalMetadata score;
     Keyboard keyboard;
-    juce::ScrollBar scrollBar { false };
-    ModeController modes;
-    GridController grid;
+    RollView view { score, keyboard };
     SongDocument document;
-    NotePanel panel { keyboard, scrollBar, score, modes, grid, document };
+    NotePanel panel { view, document };
 };
