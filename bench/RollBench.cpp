@@ -121,13 +121,10 @@ struct PlayingRegion
     Keyboard keyboard;
     WavPlayer player;
     vocalMetadata score;
-    Settings settings;
     TempoEditor tempoEditor;
-    TimeSignatureEditor meterEditor;
-    MidiConverter converter { settings, tempoEditor, meterEditor };
     RollView view { score, keyboard };
     SongDocument document;
-    MidiRegion region { view, document, state, player, converter, settings, tempoEditor };
+    MidiRegion region { view, document, state, player, tempoEditor };
 };
 
 void followPlayback (benchmark::State& benchmarkState)

@@ -62,7 +62,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     timeSignatureEditor.onChange = [this] { songEdits->meterTyped (metadata.timeSignatureChanges); };
     addAndMakeVisible (timeSignatureEditor);
 
-    midiRegion = std::make_unique<MidiRegion> (rollView, document, state, wavPlayer, midiConverter, config, tempoEditor);
+    midiRegion = std::make_unique<MidiRegion> (rollView, document, state, wavPlayer, tempoEditor);
     midiRegion->addChangeListener (this);
 
     // Behind every other child, as text painted on the background.
@@ -82,7 +82,8 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
 
     songCommands = std::make_unique<SongCommands> (*this);
     fileMenu = std::make_unique<FileMenu> (*songCommands);
-    midiRegion->onSongFileDropped = [this] (const juce::File& file) { songCommands->openFile (file); };
+    drops.onSongFile = [this] (const juce::File& file) { songCommands->openFile (file); };
+    midiRegion->onFilesDropped = [this] (const juce::StringArray& files) { drops.drop (files); };
     keys = std::make_unique<KeyCommands> (*songCommands, *fileMenu, wavPlayer, *midiRegion);
 
     zoomSlider.setRange (RollView::minZoom, RollView::maxZoom, 0.0);
@@ -145,14 +146,18 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
 
     connectConversion();
     restoring = true;
-    midiRegion->restoreFromSettings();
+    drops.restore();
     restoring = false;
 
     midiRegion->onNotesChanged = [this] {
         scoreChanged();
         repaint();
     };
-    midiRegion->onDropStarting = [this] {
+    drops.onConverting = [this] {
+        midiRegion->notePanel->setVisible (false);
+        midiRegion->repaint();
+    };
+    drops.onDropStarting = [this] {
         // A render must never land under another song's name or against another score.
         if (wavHandler->isGenerating())
             cancelGeneration();

@@ -21,6 +21,7 @@
 #include "ScoreKeeper.h"
 #include "SharedProgress.h"
 #include "SongCommands.h"
+#include "SongDrops.h"
 #include "SongEdits.h"
 #include "SongStatus.h"
 #include "style/VoiceListLookAndFeel.h"
@@ -104,6 +105,7 @@ public:
     TempoEditor tempoEditor;
     TimeSignatureEditor timeSignatureEditor;
     MidiConverter midiConverter { config, tempoEditor, timeSignatureEditor };
+    SongDrops drops { state, midiConverter, document, config };
     std::unique_ptr<WavHandler> wavHandler;
     std::unique_ptr<MidiRegion> midiRegion;
     std::unique_ptr<SongEdits> songEdits;

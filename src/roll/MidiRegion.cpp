@@ -1,16 +1,13 @@
 #include "MidiRegion.h"
 
 #include "Keyboard.h"
-#include "score/Diagnostics.h"
 #include "score/LyricRules.h"
 
-MidiRegion::MidiRegion (RollView& v, SongDocument& d, StateController& st, WavPlayer& p, MidiConverter& c, Settings& se, TempoEditor& t)
+MidiRegion::MidiRegion (RollView& v, SongDocument& d, StateController& st, WavPlayer& p, TempoEditor& t)
     : BasePanel (v)
     , document (d)
     , state (st)
-    , settings (se)
     , player (p)
-    , converter (c)
     , tempoEditor (t)
 {
     rollPanel = std::make_unique<RollPanel> (v, st);
@@ -292,55 +289,6 @@ bool MidiRegion::isInterestedInFileDrag (const juce::StringArray&) { return true
 
 void MidiRegion::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (state.get() == StateController::converting)
-    {
-        Diagnostics::write ("midi is loading, stop");
-        return;
-    }
-
-    if (! files.isEmpty() && juce::File::createFileWithoutCheckingPath (files[0]).hasFileExtension (".voxlet") && onSongFileDropped)
-    {
-        onSongFileDropped (juce::File (files[0]));
-        return;
-    }
-
-    if (onDropStarting)
-        onDropStarting();
-
-    state.set (StateController::converting);
-    notePanel->setVisible (false);
-
-    const auto path = files.isEmpty() ? juce::String() : files[0];
-    converter.lyricsAtDrop = document.lyrics();
-    converter.midiData.reset();
-
-    const auto file = Settings::resolve (path);
-
-    if (path.isEmpty() || ! file.exists())
-    {
-        Diagnostics::write ("midi file not found");
-    }
-    else if (file.isDirectory() || ! file.loadFileAsData (converter.midiData) || (juce::int64) converter.midiData.getSize() < file.getSize())
-    {
-        converter.midiData.reset();
-        Diagnostics::write ("failed to load midi file");
-    }
-    else
-    {
-        converter.midiFile = file;
-    }
-
-    converter.startRequest();
-    repaint();
-}
-
-void MidiRegion::restoreFromSettings()
-{
-    converter.midiFile = Settings::resolve (settings.midiFile);
-
-    if (settings.score.instruments.isEmpty())
-        return;
-
-    if (converter.applyConvertedScore (settings.score, document.lyrics()))
-        notePanel->setNotes (settings.score.instruments.getReference (0).notes);
+    if (onFilesDropped)
+        onFilesDropped (files);
 }

@@ -2,8 +2,6 @@
 
 #include "audio/WavPlayer.h"
 #include "BasePanel.h"
-#include "import/MidiConverter.h"
-#include "model/Settings.h"
 #include "model/StateController.h"
 #include "NotePanel.h"
 #include "RollPanel.h"
@@ -13,8 +11,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The piano-roll area: background, note surface, ruler, scroll bar and play head, over
-// the view they share. Scrolls, follows
-// playback, places the play head, takes dropped MIDI files and restores the last score.
+// the view they share. Scrolls, zooms, follows playback, places the play head and hands
+// dropped files on.
 class MidiRegion : public BasePanel
     , public juce::ChangeBroadcaster
     , public juce::FileDragAndDropTarget
@@ -27,26 +25,22 @@ public:
     // Rows the keys move per unit of wheel delta: 3.5 for a notch (a delta of 0.2).
     static constexpr float rowsPerWheelDelta = 17.5f;
 
-    MidiRegion (RollView& view, SongDocument& document, StateController& state, WavPlayer& player, MidiConverter& converter, Settings& settings, TempoEditor& tempoEditor);
+    MidiRegion (RollView& view, SongDocument& document, StateController& state, WavPlayer& player, TempoEditor& tempoEditor);
     ~MidiRegion() override;
 
     std::function<void()> onNotesChanged;
     std::function<void (int, const BarsData&)> onPlayPosition;
     std::function<void (vocalMetadata)> onScoreChanged;
 
-    // A file is being dropped: called before its conversion starts.
-    std::function<void()> onDropStarting;
+    // Files dropped on the roll.
+    std::function<void (const juce::StringArray&)> onFilesDropped;
 
     // Drawing on a roll with no score: the owner starts a new song, and answers whether
     // there is one to draw on now.
     std::function<bool()> onNeedSong;
 
     // A new score length and, when notes are given, a new note set; the view goes back to tick 0.
-    // A song file dropped on the roll, opened instead of converted.
-    std::function<void (const juce::File&)> onSongFileDropped;
-
     void showScore (int total, const juce::Array<vocalNote>& notes, const std::vector<int>& ids = {});
-    void restoreFromSettings();
     void applyZoom();
 
     // Zooms time by a factor within the zoom's range, keeping the tick at `anchorX`
@@ -97,9 +91,7 @@ private:
 
     SongDocument& document;
     StateController& state;
-    Settings& settings;
     WavPlayer& player;
-    MidiConverter& converter;
     TempoEditor& tempoEditor;
 
     // Wheel movement of the keys not yet a whole row.

@@ -397,7 +397,7 @@ TEST_F (MainViewTest, WritesSnapshotsOfTheWindowInItsStates)
     view->config.score = {};
     jsonToMidiConverterResult (convertedScore, view->config.score);
     type (*view, utf8 ("天空好"));
-    view->midiRegion->restoreFromSettings();
+    view->drops.restore();
     pumpMessagesFor (50);
     snapshot ("window-score.png");
 

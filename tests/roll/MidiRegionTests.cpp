@@ -22,7 +22,6 @@ struct MidiRegionTest : public testing::Test
         score.tempoChanges = listOf<tempoChange> ({ { 0, 120.0 } });
         score.timeSignatureChanges = listOf<timeSignatureChange> ({ { 0, 4, 4 } });
         keyboard.setSize (70, 450);
-        converter.onError = [this] (const juce::String& message) { errors.add (message); };
         region.setSize (1000, 450);
     }
 
@@ -54,14 +53,10 @@ struct MidiRegionTest : public testing::Test
     Keyboard keyboard;
     WavPlayer player;
     vocalMetadata score;
-    Settings settings;
     TempoEditor tempoEditor;
-    TimeSignatureEditor meterEditor;
-    MidiConverter converter { settings, tempoEditor, meterEditor };
     RollView view { score, keyboard };
     SongDocument document;
-    MidiRegion region { view, document, state, player, converter, settings, tempoEditor };
-    juce::StringArray errors;
+    MidiRegion region { view, document, state, player, tempoEditor };
 };
 } // namespace
 
@@ -209,56 +204,6 @@ TEST_F (MidiRegionTest, ARulerClickPutsThePlayHeadOnTheCellStart)
     EXPECT_NEAR (region.playhead.getBounds().getX(), 288, 1); // 1440 ticks at 0.2
 }
 
-TEST_F (MidiRegionTest, DropsWhileLoadingAreRefused)
-{
-    state.set (StateController::converting);
-    const auto lines = loggedBy ([&] { region.filesDropped ({ "/tmp/x.mid" }, 10, 10); });
-
-    EXPECT_TRUE (lines.contains ("midi is loading, stop"));
-    EXPECT_TRUE (region.notePanel->isVisible());
-    EXPECT_FALSE (converter.isThreadRunning());
-}
-
-TEST_F (MidiRegionTest, UnreadableDropsStillEndInTheConvertersError)
-{
-    TemporaryFolder folder;
-    const auto missing = folder.get().getChildFile ("gone.mid").getFullPathName();
-
-    for (const auto& [path, line] : { std::pair { folder.get().getFullPathName(), "failed to load midi file" },
-                                      std::pair { missing, "midi file not found" },
-                                      std::pair { juce::String(), "midi file not found" } })
-    {
-        state.set (StateController::empty);
-        errors.clear();
-
-        const auto lines = loggedBy ([&] { region.filesDropped (path.isEmpty() ? juce::StringArray() : juce::StringArray (path), 10, 10); });
-
-        EXPECT_TRUE (lines.contains (line)) << path;
-        EXPECT_EQ (state.get(), StateController::converting);
-        EXPECT_FALSE (region.notePanel->isVisible());
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! errors.isEmpty(); }, 5000)) << path;
-        EXPECT_EQ (errors[0], utf8 ("無法讀取這個 MIDI 檔案"));
-        converter.stopThread (2000);
-    }
-}
-
-TEST_F (MidiRegionTest, ADroppedFileIsReadForTheConverter)
-{
-    TemporaryFolder folder;
-    const auto midi = folder.get().getChildFile ("song.mid");
-    midi.replaceWithText ("MThd-not-really");
-    settings.baseUrl = "http://127.0.0.1:1/music/api/plugin";
-    document.setLyrics (utf8 ("你好"));
-
-    region.filesDropped ({ midi.getFullPathName() }, 10, 10);
-
-    EXPECT_EQ (converter.midiFile, midi);
-    EXPECT_EQ (converter.midiData.getSize(), (size_t) midi.getSize());
-    EXPECT_EQ (converter.lyricsAtDrop, utf8 ("你好"));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! errors.isEmpty(); }, 10000));
-    EXPECT_EQ (errors[0], "fire request failed");
-}
-
 TEST_F (MidiRegionTest, ResizingRebuildsTheNotesUnselected)
 {
     region.showScore (30720, listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 } }));
@@ -304,37 +249,6 @@ TEST_F (MidiRegionTest, GenerationNeedsWordsValidLyricsAndNoJobRunning)
     document.setLyrics (utf8 ("啊"));
     region.notePanel->noteBox.busy = true;
     EXPECT_FALSE (region.canGenerate());
-}
-
-TEST_F (MidiRegionTest, TheSavedScoreIsRestored)
-{
-    settings.midiFile = "/home/someone/song.mid";
-    settings.score.metadata.ticksPerBeat = 480;
-    settings.score.metadata.numberOfBars = 4;
-    settings.score.metadata.timeSignatureChanges.add ({ 0, 3, 4 });
-    vocalInstrument voice;
-    voice.notes.add ({ 0, 480, {}, 60 });
-    voice.notes.add ({ 480, 960, {}, 64 });
-    settings.score.instruments.add (voice);
-    document.setLyrics (utf8 ("天空"));
-
-    int handedOver = 0;
-    converter.onScoreReady = [&] (int, createVocalRequest) { ++handedOver; };
-    region.restoreFromSettings();
-
-    EXPECT_EQ (converter.midiFile, juce::File ("/home/someone/song.mid"));
-    EXPECT_EQ (handedOver, 1);
-    ASSERT_EQ (region.notePanel->noteBox.notes.size(), 2u);
-    EXPECT_EQ (region.notePanel->noteBox.notes[1]->word, utf8 ("空"));
-    EXPECT_EQ (meterEditor.getTimeSignatureChanges().size(), 1);
-
-    // Nothing saved: nothing restored.
-    Settings empty;
-    SongDocument otherDocument;
-    MidiRegion other (view, otherDocument, state, player, converter, empty, tempoEditor);
-    handedOver = 0;
-    other.restoreFromSettings();
-    EXPECT_EQ (handedOver, 0);
 }
 
 TEST_F (MidiRegionTest, ARulerClickWithoutAScoreKeepsThePlayerAtTheStart)
