@@ -118,7 +118,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     };
     choices->announceVoice();
 
-    connectGeneration();
+    addGeneration();
 
     exportButton.setButtonText ("export midi");
     exportButton.onClick = [this] { songCommands->exportMidiToResultFolder(); };
@@ -160,10 +160,9 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     drops.onDropStarting = [this] {
         // A render must never land under another song's name or against another score.
         if (wavHandler->isGenerating())
-            cancelGeneration();
+            generation->cancel();
 
-        // Undoing the drop brings back the song as it is now, lyrics and all.
-        songBeforeDrop = songEdits->current();
+        songEdits->dropStarting();
     };
     midiRegion->onNeedSong = [this] {
         if (state.get() == StateController::converting)
@@ -242,23 +241,11 @@ void MainView::connectScorePanels()
     addAndMakeVisible (*trackMonitor);
 }
 
-void MainView::connectGeneration()
+void MainView::addGeneration()
 {
     wavHandler = std::make_unique<WavHandler> (config, wavPlayer, progress.value);
     wavHandler->addChangeListener (this);
     wavHandler->setAlwaysOnTop (true);
-    wavHandler->onError = [this] (const juce::String& message) {
-        notify (juce::MessageBoxIconType::WarningIcon, "Failed to create vocal", message, [this] {
-            leaveBusyState();
-            generateButton->showGenerateFace();
-            updateGenerateEnabled();
-        });
-    };
-    wavHandler->onJobCreated = [this] (const juce::String&) { repaint(); };
-    wavHandler->onOutOfDateChanged = [this] {
-        midiRegion->timeLine->audioOutOfDate = wavHandler->isOutOfDate();
-        midiRegion->timeLine->repaint();
-    };
     addAndMakeVisible (*wavHandler);
 
     progressBar = std::make_unique<juce::ProgressBar> (progress.shown);
@@ -266,17 +253,8 @@ void MainView::connectGeneration()
     addAndMakeVisible (*progressBar);
 
     generateButton = std::make_unique<GenerateButton>();
-    generateButton->onGenerate = [this] {
-        const auto request = buildRequest (false);
-        midiRegion->notePanel->setBusy (true);
-        wavHandler->generate (request);
-    };
-    generateButton->onCancel = [this] {
-        wavHandler->cancel();
-        leaveBusyState();
-        updateGenerateEnabled();
-    };
     addAndMakeVisible (*generateButton);
+    generation = std::make_unique<GenerationFlow> (*this);
 }
 
 void MainView::connectConversion()
@@ -288,33 +266,12 @@ void MainView::connectConversion()
         document.setLyrics (text);
     };
     midiConverter.onError = [this] (const juce::String& message) {
-        notify (juce::MessageBoxIconType::NoIcon, "Error", message, [this] {
-            // The notes were only hidden during the conversion: the score comes back as it
-            // was just before the drop, with every edit since the start.
-            state.set (metadata.ticksPerBeat > 0 ? StateController::loaded : StateController::empty);
-            midiRegion->notePanel->setVisible (true);
-            midiRegion->repaint();
-        });
+        notify (juce::MessageBoxIconType::NoIcon, "Error", message, [this] { songEdits->conversionFailed(); });
     };
     midiConverter.onScoreReady = [this] (int length, createVocalRequest request) {
-        const auto notes = request.instruments.isEmpty() ? juce::Array<vocalNote>() : request.instruments.getReference (0).notes;
-        const auto midiFile = midiConverter.midiFile == juce::File() ? config.midiFile : midiConverter.midiFile.getFullPathName();
         exportedFile = {};
-
-        if (restoring)
-        {
-            // The score the last session left: where editing starts, not a step to undo.
-            metadata = request.metadata;
-            state.set (StateController::loaded);
-            config.midiFile = midiFile;
-            midiRegion->showScore (length, notes);
-        }
-        else
-        {
-            songEdits->replace (songBeforeDrop, { request.metadata, length, document.lyrics(), midiFile }, notes);
-        }
-
-        midiRegion->centreKeysOn (notes);
+        const auto midiFile = midiConverter.midiFile == juce::File() ? config.midiFile : midiConverter.midiFile.getFullPathName();
+        songEdits->scoreArrived (length, request, midiFile, restoring);
     };
 }
 
@@ -328,30 +285,10 @@ MainView::~MainView()
     voiceBox.setLookAndFeel (nullptr);
 }
 
-void MainView::leaveBusyState()
-{
-    midiRegion->notePanel->setBusy (false);
-    const auto seconds = wavPlayer.transportSource.getLengthInSeconds();
-    midiRegion->timeLine->audioEndTick = tempoEditor.tickAtSeconds (seconds, metadata.ticksPerBeat);
-    midiRegion->timeLine->repaint();
-
-    wavPlayer.setButtonsEnabled (wavPlayer.transportSource.getTotalLength() > 0);
-    wavHandler->showLoadedWav();
-    repaint();
-}
-
 void MainView::updateGenerateEnabled()
 {
     generateButton->generateButton->setEnabled (midiRegion->canGenerate());
     exportButton.setEnabled (state.get() == StateController::loaded);
-}
-
-void MainView::cancelGeneration()
-{
-    wavHandler->cancel();
-    leaveBusyState();
-    generateButton->showGenerateFace();
-    updateGenerateEnabled();
 }
 
 void MainView::newSong()
@@ -366,20 +303,13 @@ void MainView::newSong()
 void MainView::openSong (const SongFile::Contents& song)
 {
     if (wavHandler->isGenerating())
-        cancelGeneration();
+        generation->cancel();
 
     exportedFile = {};
     const auto female = song.score.model == VoiceListLookAndFeel::modelOf (VoiceListLookAndFeel::femaleId);
     voiceBox.setSelectedId (female ? VoiceListLookAndFeel::femaleId : VoiceListLookAndFeel::maleId, juce::sendNotificationSync);
 
-    midiConverterResult score;
-    score.metadata = song.score.metadata;
-    score.instruments = song.score.instruments;
-    const auto& notes = song.score.instruments.getReference (0).notes;
-    songEdits->open ({ song.score.metadata, MidiConverter::endTickOf (score), song.lyrics, song.midiFile }, notes, song.ids);
-
-    for (size_t i = 0; i < song.ids.size(); ++i)
-        document.setKeys (song.ids[i], song.noteKeys[i]);
+    songEdits->open (song);
 
     config.wavFile = song.wavFile;
     config.wavScore = song.wavScore;
@@ -389,7 +319,7 @@ void MainView::openSong (const SongFile::Contents& song)
     else
         wavHandler->forgetWav();
 
-    midiRegion->centreKeysOn (notes);
+    midiRegion->centreKeysOn (song.score.instruments.getReference (0).notes);
     updateGenerateEnabled();
     repaint();
 }
@@ -406,7 +336,7 @@ void MainView::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == wavHandler.get())
     {
-        leaveBusyState();
+        generation->leaveBusyState();
         generateButton->showGenerateFace();
         songMayHaveChanged();
     }

@@ -9,6 +9,7 @@
 #include "FileMenu.h"
 #include "generation/GenerateButton.h"
 #include "generation/WavHandler.h"
+#include "GenerationFlow.h"
 #include "import/MidiConverter.h"
 #include "KeyCommands.h"
 #include "LyricsField.h"
@@ -67,7 +68,6 @@ public:
     // What scoreChanged() left for later, done now.
     void settle() { keeper.settle(); }
     createVocalRequest buildRequest (bool allNotes) { return keeper.buildRequest (allNotes); }
-    void leaveBusyState();
 
     // A new song of 16 bars of 4/4 at 120 bpm, 480 ticks a beat, without notes, as one
     // undo step (Ctrl+N asks about unsaved changes first, through the song commands).
@@ -75,9 +75,6 @@ public:
 
     // A song file's song in place of this one, with a new undo history.
     void openSong (const SongFile::Contents& song);
-
-    // Ends a generation under way as Cancel does.
-    void cancelGeneration();
 
     // The keys of the roll and the transport, unless a text field has the keyboard.
     bool keyPressed (const juce::KeyPress& key) override;
@@ -117,6 +114,7 @@ public:
     std::unique_ptr<TrackMonitor> trackMonitor;
     std::unique_ptr<VolumeEditor> volumeEditor;
     std::unique_ptr<GenerateButton> generateButton;
+    std::unique_ptr<GenerationFlow> generation;
     std::unique_ptr<DeviceSelector> deviceSelector;
     std::shared_ptr<VoiceListLookAndFeel> voiceListLookAndFeel;
     juce::ComboBox voiceBox;
@@ -130,15 +128,15 @@ public:
     std::unique_ptr<SongStatus> status;
     ClosableMessageBoxFunction notify;
 
-private:
     void updateGenerateEnabled();
+
+private:
     // The device list and the output device, once the message loop runs.
     void openAudio();
     void connectScorePanels();
-    void connectGeneration();
+    void addGeneration();
     void connectConversion();
 
-    Song songBeforeDrop;
     ScoreKeeper keeper { *this };
     // The last session's score is being put back: not a step to undo.
     bool restoring = false;

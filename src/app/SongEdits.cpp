@@ -2,6 +2,7 @@
 
 #include "document/SettledPairAction.h"
 #include "document/SwapAction.h"
+#include "import/MidiConverter.h"
 #include "score/ScoreConstants.h"
 #include "score/TempoMap.h"
 
@@ -63,12 +64,48 @@ std::vector<NoteChange> SongEdits::changesTo (const juce::Array<vocalNote>& note
     return changes;
 }
 
-void SongEdits::open (const Song& song, const juce::Array<vocalNote>& notes, const std::vector<int>& ids)
+void SongEdits::open (const SongFile::Contents& song)
 {
+    midiConverterResult score;
+    score.metadata = song.score.metadata;
+    score.instruments = song.score.instruments;
+
     // The notes first and the header last, so the song never grows to hold notes of the
     // one before.
-    region.notePanel->setNotes (notes, ids);
-    apply (song);
+    region.notePanel->setNotes (song.score.instruments.getReference (0).notes, song.ids);
+
+    for (size_t i = 0; i < song.ids.size(); ++i)
+        document.setKeys (song.ids[i], song.noteKeys[i]);
+
+    apply ({ song.score.metadata, MidiConverter::endTickOf (score), song.lyrics, song.midiFile });
+}
+
+void SongEdits::scoreArrived (int length, const createVocalRequest& request, const juce::String& midiFile, bool restoring)
+{
+    const auto notes = request.instruments.isEmpty() ? juce::Array<vocalNote>() : request.instruments.getReference (0).notes;
+
+    if (restoring)
+    {
+        metadata = request.metadata;
+        state.set (StateController::loaded);
+        config.midiFile = midiFile;
+        region.showScore (length, notes);
+    }
+    else
+    {
+        replace (songBeforeDrop, { request.metadata, length, document.lyrics(), midiFile }, notes);
+    }
+
+    region.centreKeysOn (notes);
+}
+
+void SongEdits::conversionFailed()
+{
+    // The notes were only hidden during the conversion: the score comes back as it was
+    // just before the drop, with every edit since the start.
+    state.set (metadata.ticksPerBeat > 0 ? StateController::loaded : StateController::empty);
+    region.notePanel->setVisible (true);
+    region.repaint();
 }
 
 void SongEdits::tempoTyped (const juce::Array<tempoChange>& before)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Config.h"
+#include "document/SongFile.h"
 #include "model/StateController.h"
 #include "roll/MidiRegion.h"
 #include "Song.h"
@@ -29,9 +30,20 @@ public:
     // (a drop takes it when the file arrives, before the lyrics grow).
     void replace (const Song& before, const Song& after, const juce::Array<vocalNote>& notes);
 
-    // A song file's song and notes (with their ids) in place of all, outside the history,
-    // which starts again.
-    void open (const Song& song, const juce::Array<vocalNote>& notes, const std::vector<int>& ids);
+    // A song file's song and notes (with their ids and kept keys) in place of all, outside
+    // the history, which starts again.
+    void open (const SongFile::Contents& song);
+
+    // A file's conversion starts: undoing its score brings back the song as it is now,
+    // lyrics and all.
+    void dropStarting() { songBeforeDrop = current(); }
+
+    // The converter's score: the last session's (`restoring`: where editing starts, no
+    // step to undo) or a dropped file's, as one step.
+    void scoreArrived (int length, const createVocalRequest& request, const juce::String& midiFile, bool restoring);
+
+    // The conversion failed: the song as it stood before the drop shows again.
+    void conversionFailed();
 
     // A tempo or meter was typed: the value before it, the editor holding the new one.
     void tempoTyped (const juce::Array<tempoChange>& before);
@@ -53,4 +65,5 @@ private:
     TempoEditor& tempoEditor;
     TimeSignatureEditor& meterEditor;
     NoteEdits& edits;
+    Song songBeforeDrop;
 };

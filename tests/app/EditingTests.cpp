@@ -485,7 +485,7 @@ TEST_F (EditingTest, SpacePlaysAndPausesAndHomeGoesToTheStart)
     const auto data = TestWav::sine (4.0);
     wav.replaceWithData (data.getData(), data.getSize());
     view->wavHandler->loadWavFile (wav.getFullPathName(), {});
-    view->leaveBusyState();
+    view->generation->leaveBusyState();
     ASSERT_TRUE (view->wavPlayer.playOrPause.isEnabled());
 
     view->midiRegion->setPlayPosition (960);

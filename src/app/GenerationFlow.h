@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class MainView;
+
+// The road of a generation through the window: the button's press locks the notes and
+// sends the score, Cancel and a failure unlock them, a finished vocal shows where its
+// audio reaches.
+class GenerationFlow
+{
+public:
+    // Sets the generation handler's and the button's callbacks.
+    explicit GenerationFlow (MainView& view);
+
+    // The notes unlocked, the audio's end on the ruler, the player's buttons as the audio
+    // allows.
+    void leaveBusyState();
+
+    // Ends a generation under way as Cancel does.
+    void cancel();
+
+private:
+    void finished();
+
+    MainView& view;
+};
