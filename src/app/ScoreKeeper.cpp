@@ -13,16 +13,7 @@ ScoreKeeper::~ScoreKeeper() { cancelPendingUpdate(); }
 
 createVocalRequest ScoreKeeper::buildRequest (bool allNotes)
 {
-    createVocalRequest request;
-    request.metadata.ticksPerBeat = view.metadata.ticksPerBeat;
-    request.metadata.numberOfBars = view.metadata.numberOfBars;
-    request.metadata.timeSignatureChanges = view.timeSignatureEditor.getTimeSignatureChanges();
-    request.metadata.tempoChanges = view.tempoEditor.getTempoChanges();
-
-    auto& noteBox = view.midiRegion->notePanel->noteBox;
-    request.instruments.getReference (0).notes = allNotes ? noteBox.allNotes() : noteBox.notesWithWords();
-    request.model = view.voice;
-    return request;
+    return view.document.request (allNotes);
 }
 
 void ScoreKeeper::scoreChanged()

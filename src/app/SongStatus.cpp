@@ -19,7 +19,7 @@ void SongStatus::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xff96938f));
     g.drawText ("Lyrics: " + juce::String (countSung (text)), juce::Rectangle<int> (W - juce::jmin (W, 140), 30, 120, 30), juce::Justification::centredRight, true);
-    g.drawText ("Notes: " + juce::String ((int) notes.notes.size()), juce::Rectangle<int> (W - juce::jmin (W, 140), 60, 120, 30), juce::Justification::centredRight, true);
+    g.drawText ("Notes: " + juce::String ((int) document.notes().size()), juce::Rectangle<int> (W - juce::jmin (W, 140), 60, 120, 30), juce::Justification::centredRight, true);
     g.drawText (exportedFile.isNotEmpty() ? exportedFile : config.midiFile, juce::Rectangle<int> (20, H - juce::jmin (H, 30), juce::jmax (W, 40) - 40, juce::jmin (H, 30)), juce::Justification::centredRight, true);
 
     g.setColour (juce::Colour (0xff68635f));

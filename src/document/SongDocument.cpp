@@ -2,6 +2,7 @@
 
 #include "NotesAction.h"
 #include "SwapAction.h"
+#include "score/LyricRules.h"
 
 #include <algorithm>
 
@@ -24,6 +25,37 @@ juce::Array<vocalNote> SongDocument::notesInOrder() const
         notes.add (*entry.second);
 
     return notes;
+}
+
+juce::Array<vocalNote> SongDocument::notesWithWords (bool unsung) const
+{
+    const auto words = splitLyrics (lyricsText);
+    auto notes = notesInOrder();
+    juce::Array<vocalNote> result;
+    result.ensureStorageAllocated (notes.size());
+
+    for (int i = 0; i < notes.size(); ++i)
+    {
+        auto note = notes.getReference (i);
+        note.word = i < words.size() ? words[i] : juce::String();
+
+        if (unsung || note.word.isNotEmpty())
+            result.add (note);
+    }
+
+    return result;
+}
+
+createVocalRequest SongDocument::request (bool allNotes) const
+{
+    createVocalRequest score;
+    score.metadata.ticksPerBeat = header.ticksPerBeat;
+    score.metadata.numberOfBars = header.numberOfBars;
+    score.metadata.timeSignatureChanges = header.timeSignatureChanges;
+    score.metadata.tempoChanges = header.tempoChanges;
+    score.instruments.getReference (0).notes = notesWithWords (allNotes);
+    score.model = voice;
+    return score;
 }
 
 std::vector<int> SongDocument::replaceNotes (const juce::Array<vocalNote>& notes, const std::vector<int>& givenIds)

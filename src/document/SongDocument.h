@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NoteChange.h"
+#include "score/createVocalRequest.h"
 #include "score/vocalMetadata.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -72,6 +73,14 @@ public:
 
     // Every note in start order (then pitch, then id).
     juce::Array<vocalNote> notesInOrder() const;
+
+    // The notes in that order with the lyrics' words, one each in turn: every note
+    // (`unsung` true) or only those that have a word.
+    juce::Array<vocalNote> notesWithWords (bool unsung) const;
+
+    // The score as generate sends it (the sung notes) or as it is kept (`allNotes`),
+    // with its header and voice.
+    createVocalRequest request (bool allNotes) const;
 
     // Puts these notes in place of all, outside the history, which is forgotten: its steps
     // name notes that are gone. The notes keep the `ids` given (a song file's, one per

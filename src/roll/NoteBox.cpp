@@ -3,6 +3,7 @@
 #include "score/LyricRules.h"
 
 #include <algorithm>
+#include <tuple>
 
 NoteBox::NoteBox (const SongDocument& d)
     : document (d)
@@ -17,11 +18,14 @@ void NoteBox::update()
 
 bool NoteBox::settleWords()
 {
-    const auto byStart = [] (const auto& a, const auto& b) { return a->start < b->start; };
+    // The song's own order, so the words shown are the words sent.
+    const auto byStart = [] (const auto& a, const auto& b) {
+        return std::tie (a->start, a->pitch, a->id) < std::tie (b->start, b->pitch, b->id);
+    };
     auto changed = ! std::is_sorted (notes.begin(), notes.end(), byStart);
 
     if (changed)
-        std::stable_sort (notes.begin(), notes.end(), byStart);
+        std::sort (notes.begin(), notes.end(), byStart);
 
     const auto words = splitLyrics (document.lyrics());
 

@@ -200,7 +200,7 @@ TEST_F (EditingTest, EachShortcutChangesTheScoreAndUndoesInItsSteps)
             press (key);
 
         auto sorted = [] (std::vector<Placed> notes) {
-            std::stable_sort (notes.begin(), notes.end(), [] (const Placed& a, const Placed& b) { return a.start < b.start; });
+            std::sort (notes.begin(), notes.end(), [] (const Placed& a, const Placed& b) { return std::tie (a.start, a.pitch, a.end) < std::tie (b.start, b.pitch, b.end); });
             return notes;
         };
         EXPECT_EQ (sorted (placed()), sorted (c.after));
@@ -229,7 +229,7 @@ TEST_F (EditingTest, PastedAndDuplicatedNotesBecomeTheSelection)
     press ({ K ('d', ctrl, 0), K (K::upKey) });
 
     // The copies went up, the originals stayed.
-    EXPECT_EQ (placed(), (std::vector<Placed> { { 0, 480, 60 }, { 480, 960, 62 }, { 960, 1440, 64 }, { 960, 1440, 61 }, { 1440, 1920, 63 } }));
+    EXPECT_EQ (placed(), (std::vector<Placed> { { 0, 480, 60 }, { 480, 960, 62 }, { 960, 1440, 61 }, { 960, 1440, 64 }, { 1440, 1920, 63 } }));
 }
 
 TEST_F (EditingTest, UndoGoesAllTheWayBackAndRedoAllTheWayForward)

@@ -141,9 +141,11 @@ TEST_F (EndToEnd, TheWordsOfADroppedFileSurviveAnEditAndARestart)
     drop (song ({ "我", "愛", "唱", "歌" }, 4), "song.mid");
 
     // The last note moves up a tone, as a drag would leave it.
-    auto& last = *view->midiRegion->notePanel->noteBox.notes.back();
-    last.pitch += 2;
-    view->midiRegion->notePanel->noteBox.update();
+    const auto& last = *view->midiRegion->notePanel->noteBox.notes.back();
+    auto moved = view->document.notes().at (last.id);
+    moved.pitch += 2;
+    view->document.beginStep();
+    view->document.edit ({ { last.id, view->document.notes().at (last.id), moved } });
     pumpMessagesFor (100);
     view->timerCallback();
     EXPECT_EQ (words(), characters ("我愛唱歌"));

@@ -4,6 +4,7 @@
 
 #include "support/DocumentShape.h"
 #include "support/ScoreComparisons.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -196,4 +197,36 @@ TEST_F (SongDocumentTest, UndoingTypingLeavesTheNotesStepsBe)
     document.setLyrics ("la");
     document.typeLyrics ("la");
     EXPECT_TRUE (heard.lyrics.isEmpty());
+}
+
+TEST_F (SongDocumentTest, TheRequestSingsTheLyricsInNoteOrderWithTheHeaderAndVoice)
+{
+    document.header.ticksPerBeat = 480;
+    document.header.numberOfBars = 2;
+    document.header.tempoChanges = listOf<tempoChange> ({ { 0, 90.0 } });
+    document.header.timeSignatureChanges = listOf<timeSignatureChange> ({ { 0, 3, 4 } });
+    document.voice = "voice-a";
+    // A fourth note starting with the first, lower: it takes the first word.
+    document.replaceNotes (listOf<vocalNote> ({ { 960, 1440, {}, 64 }, { 0, 480, {}, 60 }, { 480, 960, {}, 62 }, { 0, 480, {}, 55 } }));
+    document.setLyrics (utf8 ("天空_好"));
+
+    const auto sung = document.request (false);
+    EXPECT_EQ (sung.model, "voice-a");
+    EXPECT_EQ (sung.metadata.numberOfBars, 2);
+    EXPECT_EQ (sung.metadata.tempoChanges[0].tempo, 90.0);
+    EXPECT_EQ (sung.metadata.timeSignatureChanges[0].numerator, 3);
+
+    const auto& notes = sung.instruments[0].notes;
+    ASSERT_EQ (notes.size(), 3);
+    EXPECT_EQ (notes[0].pitch, 55);
+    EXPECT_EQ (notes[0].word, utf8 ("天"));
+    EXPECT_EQ (notes[1].pitch, 60);
+    EXPECT_EQ (notes[2].pitch, 64);
+    EXPECT_EQ (notes[2].word, utf8 ("好"));
+
+    // The gap leaves the third note without a word: kept whole, it is there, wordless.
+    const auto kept = document.request (true).instruments[0].notes;
+    ASSERT_EQ (kept.size(), 4);
+    EXPECT_EQ (kept[2].pitch, 62);
+    EXPECT_TRUE (kept[2].word.isEmpty());
 }
