@@ -47,6 +47,9 @@ juce::var toJson (const vocalNote& note)
         if (value.has_value())
             set (object, name, *value);
 
+    if (note.reading.isNotEmpty())
+        set (object, "reading", note.reading);
+
     return object;
 }
 
@@ -170,6 +173,7 @@ vocalInstrument readInstrument (const juce::var& element)
         read.breathiness = readOptionalNumber (note, "breathiness");
         read.tension = readOptionalNumber (note, "tension");
         read.gender = readOptionalNumber (note, "gender");
+        read.reading = readString (note, "reading");
         instrument.notes.add (read);
     }
 

@@ -191,7 +191,8 @@ bool readInstrument (Reader& r, const juce::var& item, const juce::String& path,
         if (! r.element (value, notePath) || ! r.integer (value, notePath, "start", note.start)
             || ! r.integer (value, notePath, "end", note.end) || ! r.string (value, notePath, "word", note.word, false)
             || ! r.integer (value, notePath, "pitch", note.pitch) || ! r.optionalNumber (value, notePath, "breathiness", note.breathiness)
-            || ! r.optionalNumber (value, notePath, "tension", note.tension) || ! r.optionalNumber (value, notePath, "gender", note.gender))
+            || ! r.optionalNumber (value, notePath, "tension", note.tension) || ! r.optionalNumber (value, notePath, "gender", note.gender)
+            || ! r.string (value, notePath, "reading", note.reading, false))
             return false;
 
         instrument.notes.add (note);

@@ -40,13 +40,13 @@ juce::String SongCommands::savedDigest() const { return view.config.songSaved; }
 SongFile::Contents SongCommands::contents() const
 {
     SongFile::Contents song;
-    // Every note, in the roll's order, which the ids follow.
+    // Every note, in the song's order, which the ids follow.
     song.score = view.buildRequest (true);
 
-    for (const auto& note : view.midiRegion->notePanel->noteBox.notes)
+    for (const auto id : view.document.idsInOrder())
     {
-        song.ids.push_back (note->id);
-        song.noteKeys.push_back (view.document.keysOf (note->id));
+        song.ids.push_back (id);
+        song.noteKeys.push_back (view.document.keysOf (id));
     }
 
     song.lyrics = view.document.lyrics();

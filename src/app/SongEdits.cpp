@@ -51,15 +51,14 @@ void SongEdits::perform (const Song& before, const Song& after, const juce::Arra
 
 std::vector<NoteChange> SongEdits::changesTo (const juce::Array<vocalNote>& notes)
 {
-    auto& box = region.notePanel->noteBox;
     std::vector<NoteChange> changes;
-    changes.reserve (box.notes.size() + (size_t) notes.size());
+    changes.reserve (document.notes().size() + (size_t) notes.size());
 
-    for (const auto& note : box.notes)
-        changes.push_back ({ note->id, note->toRecord(), std::nullopt });
+    for (const auto& [id, note] : document.notes())
+        changes.push_back ({ id, note, std::nullopt });
 
     for (const auto& note : notes)
-        changes.push_back ({ region.notePanel->edits.document.newId(), std::nullopt, vocalNote { note.start, note.end, {}, note.pitch } });
+        changes.push_back ({ document.newId(), std::nullopt, SongDocument::kept (note) });
 
     return changes;
 }

@@ -58,13 +58,22 @@ bool NoteOperations::cut (const std::vector<int>& ids)
     return remove (ids);
 }
 
+vocalNote NoteOperations::copyAt (const vocalNote& note, int start)
+{
+    // A copy sings whatever word falls to it: a reading chosen for the original's word
+    // stays with the original.
+    auto copy = SongDocument::moved (note, start, start + (note.end - note.start), note.pitch);
+    copy.reading = {};
+    return copy;
+}
+
 std::vector<int> NoteOperations::paste (int atTick)
 {
     std::vector<vocalNote> placed;
     const auto at = juce::jmax (0, atTick);
 
     for (const auto& note : clipboard)
-        placed.push_back ({ note.start + at, note.end + at, {}, note.pitch });
+        placed.push_back (copyAt (note, note.start + at));
 
     return add (placed);
 }
@@ -89,7 +98,7 @@ std::vector<int> NoteOperations::duplicate (const std::vector<int>& ids, const s
     std::vector<vocalNote> copies;
 
     for (const auto* note : notes)
-        copies.push_back ({ note->start + offset, note->end + offset, {}, note->pitch });
+        copies.push_back (copyAt (*note, note->start + offset));
 
     return add (copies);
 }
@@ -153,7 +162,7 @@ std::pair<int, int> NoteOperations::nudge (const std::vector<int>& ids, int step
 
     for (const auto id : ids)
         if (const auto it = document.notes().find (id); it != document.notes().end())
-            changes.push_back ({ id, it->second, vocalNote { it->second.start + ticks, it->second.end + ticks, {}, it->second.pitch + pitches } });
+            changes.push_back ({ id, it->second, SongDocument::moved (it->second, it->second.start + ticks, it->second.end + ticks, it->second.pitch + pitches) });
 
     document.beginStep();
     document.edit (std::move (changes));

@@ -37,6 +37,7 @@ public:
     std::pair<int, int> nudge (const std::vector<int>& ids, int steps, int semitones, const std::function<int (int tick)>& gridStepAt);
 
 private:
+    static vocalNote copyAt (const vocalNote& note, int start);
     std::vector<const vocalNote*> notesOf (const std::vector<int>& ids) const;
     std::vector<int> add (const std::vector<vocalNote>& notes);
 

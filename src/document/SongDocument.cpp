@@ -1,12 +1,12 @@
 #include "SongDocument.h"
 
 #include "NotesAction.h"
-#include "SwapAction.h"
 #include "score/LyricRules.h"
+#include "SwapAction.h"
 
 #include <algorithm>
 
-juce::Array<vocalNote> SongDocument::notesInOrder() const
+std::vector<int> SongDocument::idsInOrder() const
 {
     std::vector<std::pair<int, const vocalNote*>> order;
     order.reserve (records.size());
@@ -18,13 +18,41 @@ juce::Array<vocalNote> SongDocument::notesInOrder() const
         return a.second->start != b.second->start ? a.second->start < b.second->start : a.second->pitch < b.second->pitch;
     });
 
-    juce::Array<vocalNote> notes;
-    notes.ensureStorageAllocated ((int) order.size());
+    std::vector<int> ids;
+    ids.reserve (order.size());
 
     for (const auto& entry : order)
-        notes.add (*entry.second);
+        ids.push_back (entry.first);
+
+    return ids;
+}
+
+juce::Array<vocalNote> SongDocument::notesInOrder() const
+{
+    juce::Array<vocalNote> notes;
+    notes.ensureStorageAllocated ((int) records.size());
+
+    for (const auto id : idsInOrder())
+        notes.add (records.at (id));
 
     return notes;
+}
+
+vocalNote SongDocument::kept (const vocalNote& note)
+{
+    auto record = note;
+    record.word = {};
+    record.pitch = juce::jlimit (0, 127, note.pitch);
+    return record;
+}
+
+vocalNote SongDocument::moved (const vocalNote& note, int start, int end, int pitch)
+{
+    auto record = note;
+    record.start = start;
+    record.end = end;
+    record.pitch = pitch;
+    return record;
 }
 
 juce::Array<vocalNote> SongDocument::notesWithWords (bool unsung) const
@@ -76,7 +104,7 @@ std::vector<int> SongDocument::replaceNotes (const juce::Array<vocalNote>& notes
     {
         const auto& note = notes.getReference (i);
         const auto id = keepIds ? givenIds[(size_t) i] : newId();
-        records[id] = vocalNote { note.start, note.end, {}, juce::jlimit (0, 127, note.pitch) };
+        records[id] = kept (note);
         ids.push_back (id);
     }
 
@@ -92,7 +120,7 @@ juce::var SongDocument::keysOf (int id) const
 int SongDocument::place (const vocalNote& note)
 {
     const auto id = newId();
-    records[id] = vocalNote { note.start, note.end, {}, juce::jlimit (0, 127, note.pitch) };
+    records[id] = kept (note);
     return id;
 }
 
@@ -112,7 +140,7 @@ void SongDocument::apply (const std::vector<NoteChange>& changes, bool forward)
     for (const auto& change : changes)
     {
         if (const auto& target = forward ? change.after : change.before; target.has_value())
-            records[change.id] = vocalNote { target->start, target->end, {}, juce::jlimit (0, 127, target->pitch) };
+            records[change.id] = kept (*target);
         else
             records.erase (change.id);
     }

@@ -68,11 +68,19 @@ public:
     // A fresh id for a new note; ids are never reused, so the history can name notes.
     int newId() { return nextId++; }
 
-    // The records by id; words are not kept, notes take theirs from the lyrics.
+    // The records by id, as kept() keeps them.
     const std::map<int, vocalNote>& notes() const { return records; }
 
-    // Every note in start order (then pitch, then id).
+    // Every note in start order (then pitch, then id), and their ids in that order.
     juce::Array<vocalNote> notesInOrder() const;
+    std::vector<int> idsInOrder() const;
+
+    // A note as the song keeps it: every key but the word (notes take theirs from the
+    // lyrics), the pitch within 0..127.
+    static vocalNote kept (const vocalNote& note);
+
+    // The note at another place, its other keys (reading, expression) as they were.
+    static vocalNote moved (const vocalNote& note, int start, int end, int pitch);
 
     // The notes in that order with the lyrics' words, one each in turn: every note
     // (`unsung` true) or only those that have a word.

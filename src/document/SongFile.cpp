@@ -15,13 +15,25 @@ bool isKnownTopKey (const juce::Identifier& name)
 }
 
 // The note as the score writes it, over the keys it was read with.
+// The note keys this version reads and writes itself: what it writes is the whole truth of
+// them (a reading set back to automatic is absent), so the file's old values never return.
+bool isKnownNoteKey (const juce::Identifier& name)
+{
+    for (const auto* known : { "id", "start", "end", "word", "pitch", "breathiness", "tension", "gender", "reading" })
+        if (name.toString() == known)
+            return true;
+
+    return false;
+}
+
 juce::var mergedNote (const juce::var& written, const juce::var& read, int id)
 {
     auto* merged = new juce::DynamicObject();
 
     if (auto* old = read.getDynamicObject())
         for (const auto& [name, value] : old->getProperties())
-            merged->setProperty (name, value);
+            if (! isKnownNoteKey (name))
+                merged->setProperty (name, value);
 
     merged->setProperty (idKey, id);
 

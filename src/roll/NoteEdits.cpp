@@ -15,7 +15,23 @@ void NoteEdits::beginStep() { document.beginStep(); }
 
 void NoteEdits::perform (std::unique_ptr<juce::UndoableAction> action) { document.perform (std::move (action)); }
 
-void NoteEdits::record (std::vector<NoteChange> changes) { document.edit (std::move (changes)); }
+void NoteEdits::record (std::vector<NoteChange> changes)
+{
+    // The roll's notes know their place only: a moved note's other keys (its reading, its
+    // expression) go along from the song.
+    for (auto& change : changes)
+    {
+        const auto kept = document.notes().find (change.id);
+
+        if (kept != document.notes().end() && change.before.has_value() && change.after.has_value())
+        {
+            change.after = SongDocument::moved (kept->second, change.after->start, change.after->end, change.after->pitch);
+            change.before = kept->second;
+        }
+    }
+
+    document.edit (std::move (changes));
+}
 
 std::unique_ptr<juce::UndoableAction> NoteEdits::actionFor (std::vector<NoteChange> changes) { return document.actionFor (std::move (changes)); }
 

@@ -51,21 +51,25 @@ TEST (SongFileTest, KeysOfALaterVersionAreKeptOnEveryNoteAndAtTheTop)
     auto* note = parsed["score"]["instruments"][0]["notes"][1].getDynamicObject();
     note->setProperty ("reading", "hao3");
     note->setProperty ("tension", 0.75);
+    note->setProperty ("vibrato", juce::JSON::parse (R"({"depth": 30})"));
 
     SongFile::Contents read;
     ASSERT_EQ (SongFile::read (juce::JSON::toString (parsed), read), "");
     EXPECT_EQ (read.score.instruments[0].notes[1].tension, 0.75);
+    EXPECT_EQ (read.score.instruments[0].notes[1].reading, "hao3");
 
-    // The editor moved the note; it holds no expression, so the file's tension stays.
+    // The editor moved the note and set its reading back to automatic: the keys it knows
+    // are written as it holds them, the one it does not know comes back as it was.
     auto& second = read.score.instruments.getReference (0).notes.getReference (1);
     second.pitch = 65;
-    second.tension.reset();
+    second.reading = {};
     const auto written = juce::JSON::parse (SongFile::write (read));
 
     const auto writtenNote = written["score"]["instruments"][0]["notes"][1];
-    EXPECT_EQ (writtenNote["reading"].toString(), "hao3");
+    EXPECT_FALSE (writtenNote.hasProperty ("reading"));
     EXPECT_EQ ((int) writtenNote["pitch"], 65);
     EXPECT_EQ ((double) writtenNote["tension"], 0.75);
+    EXPECT_EQ ((int) writtenNote["vibrato"]["depth"], 30);
     EXPECT_EQ ((int) writtenNote["id"], 3);
     EXPECT_EQ (written["backingTrack"].toString(), "band.wav");
 }

@@ -21,7 +21,7 @@ inline bool operator== (const timeSignatureChange& a, const timeSignatureChange&
 inline bool operator== (const vocalNote& a, const vocalNote& b)
 {
     return a.start == b.start && a.end == b.end && a.word == b.word && a.pitch == b.pitch && a.breathiness == b.breathiness && a.tension == b.tension
-           && a.gender == b.gender;
+           && a.gender == b.gender && a.reading == b.reading;
 }
 
 inline bool operator== (const controlChange& a, const controlChange& b)
