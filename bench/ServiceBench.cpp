@@ -120,6 +120,30 @@ void serviceWithSixtyFourIdleConnections (benchmark::State& state)
         ::close (s);
 }
 
+// The readings of a 2000-note song, asked over a kept-alive connection as the editor asks:
+// the whole answer, from the request to the parsed choices.
+void readingsOfATwoThousandNoteSong (benchmark::State& state)
+{
+    RunningService running;
+    const auto lyrics = juce::String (juce::CharPointer_UTF8 ("我們一起去銀行看看他還了錢沒有大家都說這一行很長"));
+    juce::Array<juce::var> words;
+
+    for (int i = 0; i < 2000; ++i)
+        words.add (juce::String::charToString (lyrics[i % lyrics.length()]));
+
+    auto* body = new juce::DynamicObject();
+    body->setProperty ("words", words);
+    const auto text = juce::JSON::toString (juce::var (body), true).toStdString();
+    httplib::Client client ("127.0.0.1", running.service->port());
+
+    for (auto _ : state)
+    {
+        const auto answer = client.Post ("/music/api/plugin/v1/readings", text, "application/json");
+        benchmark::DoNotOptimize (juce::JSON::parse (juce::String::fromUTF8 (answer->body.data(), (int) answer->body.size())));
+    }
+}
+
+BENCHMARK (readingsOfATwoThousandNoteSong)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (servicePolledByFiftyClients)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (serviceWithSixtyFourIdleConnections)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (50);
 } // namespace

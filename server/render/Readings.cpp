@@ -1,7 +1,7 @@
 #include "Readings.h"
 
-#include "score/LyricRules.h"
 #include "PinyinTable.h"
+#include "score/LyricRules.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,6 +16,8 @@ extern const unsigned short phraseCharacters[];
 extern const unsigned short phraseReadings[];
 extern const unsigned int phraseStarts[];
 extern const float phraseWeights[];
+extern const unsigned short characterChoices[];
+extern const unsigned int characterChoiceStarts[];
 } // namespace ReadingTableData
 
 namespace
@@ -136,6 +138,8 @@ juce::String aloneReading (juce::juce_wchar c)
             return "wei4"; // 為
         case 0x5F97:
             return "de5"; // 得
+        case 0x90FD:
+            return "dou1"; // 都: "all" alone, "capital" only in words (首都, 都市)
         default:
             return PinyinTable::syllableOf (c);
     }
@@ -223,6 +227,26 @@ std::vector<juce::String> Readings::ofRun (const std::vector<juce::juce_wchar>& 
     }
 
     return readings;
+}
+
+std::vector<juce::String> Readings::choicesFor (juce::juce_wchar character)
+{
+    if (! isSungCharacter (character))
+        return {};
+
+    // The character's reading alone (Taiwan's, where Unihan gives two) leads: the phrase
+    // table's frequencies of characters alone rank rare readings too high (我 as e3).
+    const auto at = (unsigned) (character - PinyinTable::firstCharacter);
+    std::vector<juce::String> choices;
+
+    if (const auto own = aloneReading (character); own.isNotEmpty())
+        choices.push_back (own);
+
+    for (auto i = Table::characterChoiceStarts[at]; i < Table::characterChoiceStarts[at + 1]; ++i)
+        if (const juce::String reading (Table::syllables[Table::characterChoices[i]]); std::find (choices.begin(), choices.end(), reading) == choices.end())
+            choices.push_back (reading);
+
+    return choices;
 }
 
 std::vector<juce::String> Readings::ofLine (const juce::String& line)

@@ -16,6 +16,10 @@ public:
     // consecutive notes. A character outside the sung range reads as "".
     static std::vector<juce::String> ofRun (const std::vector<juce::juce_wchar>& run);
 
+    // The readings a sung character has: its own reading first, then the phrase table's
+    // readings of it alone, most frequent first; none outside the sung range.
+    static std::vector<juce::String> choicesFor (juce::juce_wchar character);
+
     // The readings of a line's sung characters (see isSungCharacter); anything else between
     // them (punctuation, spaces, Latin letters) ends a word.
     static std::vector<juce::String> ofLine (const juce::String& line);

@@ -1,5 +1,6 @@
 #include "ScoreValidator.h"
 
+#include "score/Pinyin.h"
 #include "score/TempoMap.h"
 #include "SpeechSynth.h"
 #include "VocalRenderer.h"
@@ -41,6 +42,9 @@ juce::String ScoreValidator::check (const createVocalRequest& request, juce::Str
 
     if (request.sampleRate != kDefaultSampleRate)
         return "audioConfig.sampleRate \"" + request.sampleRate + "\" is not supported (only \"44.1K\")";
+
+    if (auto fault = badReading (request, userMessage); fault.isNotEmpty())
+        return fault;
 
     const auto& metadata = request.metadata;
 
@@ -119,6 +123,29 @@ juce::String ScoreValidator::check (const createVocalRequest& request, juce::Str
     {
         userMessage = juce::String (juce::CharPointer_UTF8 ("歌曲太長了（最長 15 分鐘），請分段生成"));
         return "the vocal would last " + juce::String (seconds, 1) + " s, more than 15 minutes";
+    }
+
+    return {};
+}
+
+juce::String ScoreValidator::badReading (const createVocalRequest& request, juce::String& userMessage)
+{
+    for (int k = 0; k < request.instruments.size(); ++k)
+    {
+        const auto& notes = request.instruments.getReference (k).notes;
+
+        for (int i = 0; i < notes.size(); ++i)
+        {
+            const auto& reading = notes.getReference (i).reading;
+
+            if (reading.isEmpty() || Pinyin::toNumbered (reading).isNotEmpty())
+                continue;
+
+            const auto shown = reading.substring (0, 16);
+            userMessage = juce::String (juce::CharPointer_UTF8 ("第 ")) + juce::String (i + 1) + juce::String (juce::CharPointer_UTF8 (" 個音符的讀音「")) + shown
+                          + juce::String (juce::CharPointer_UTF8 ("」不是國語的音節"));
+            return "instruments[" + juce::String (k) + "].notes[" + juce::String (i) + "].reading \"" + shown + "\" is not a Mandarin syllable";
+        }
     }
 
     return {};

@@ -25,6 +25,10 @@ public:
     // notes) the reason in their words (Traditional Chinese) in `userMessage`.
     static juce::String check (const createVocalRequest& request, juce::String& userMessage);
 
+    // The first note whose `reading` is no Mandarin syllable, as `check` names faults, with
+    // the reason in the user's words in `userMessage`; empty when every reading is sound.
+    static juce::String badReading (const createVocalRequest& request, juce::String& userMessage);
+
     // The pitches a voice sings at their pitch (end excluded); the voice is in tune to
     // within 10 cents over the middle of it (male 36 to 84, female 48 to 96) and within 25
     // cents over the rest.

@@ -1,12 +1,13 @@
 #include "VocalRenderer.h"
 
 #include "Initials.h"
-#include "score/TempoMap.h"
 #include "PhraseCache.h"
 #include "PhrasePlan.h"
 #include "PhraseSynth.h"
 #include "Readings.h"
 #include "Resampler.h"
+#include "score/Pinyin.h"
+#include "score/TempoMap.h"
 #include "ScoreValidator.h"
 #include "ShapingPool.h"
 #include "SpeechSynth.h"
@@ -85,8 +86,13 @@ std::vector<SungNote> sungNotes (const createVocalRequest& request)
 
     const auto readings = Readings::ofRun (text);
 
+    // A reading the user chose is sung as it is; the others as the words read.
     for (size_t i = 0; i < sung.size(); ++i)
-        sung[i].syllable = readings[i].isNotEmpty() ? readings[i] : juce::String (SyllableStore::neutralSyllable);
+    {
+        const auto chosen = Pinyin::toNumbered (sung[i].note->reading);
+        const auto& reading = chosen.isNotEmpty() ? chosen : readings[i];
+        sung[i].syllable = reading.isNotEmpty() ? reading : juce::String (SyllableStore::neutralSyllable);
+    }
 
     return sung;
 }

@@ -5,12 +5,13 @@
 #include "JobStore.h"
 #include "JobUid.h"
 #include "MidiScoreConverter.h"
+#include "ReadingsEndpoint.h"
+#include "RenderWorkers.h"
 #include "score/Diagnostics.h"
 #include "score/JsonScanner.h"
 #include "score/ScoreConstants.h"
 #include "score/ScoreJson.h"
 #include "score/VocalRequestReader.h"
-#include "RenderWorkers.h"
 #include "ScoreValidator.h"
 #include "ServiceErrors.h"
 
@@ -43,9 +44,9 @@ void sendJson (httplib::Response& response, int status, const juce::String& json
     response.set_content (json.toStdString(), "application/json; charset=utf-8");
 }
 
-void sendError (httplib::Response& response, const ServiceErrors::Kind& kind, const juce::String& message)
+void sendError (httplib::Response& response, const ServiceErrors::Kind& kind, const juce::String& message, const juce::String& userMessage = {})
 {
-    sendJson (response, kind.statusCode, errorResultToJsonText (ServiceErrors::make (kind, message)));
+    sendJson (response, kind.statusCode, errorResultToJsonText (ServiceErrors::make (kind, message, userMessage)));
 }
 
 // 503 while the job store is out of reach; its connection is tried again within 4 seconds.
@@ -414,6 +415,16 @@ struct VocalService::Impl
             });
         });
 
+        server.Post (base + "/v1/readings", [] (const httplib::Request& request, httplib::Response& response) {
+            juce::var root;
+
+            if (readJsonObject (request, response, root))
+            {
+                const auto [status, json] = ReadingsEndpoint::answer (root);
+                sendJson (response, status, json);
+            }
+        });
+
         server.Post (base + "/v1/midi/convert", [] (const httplib::Request& request, httplib::Response& response) {
             if (! request.has_file ("midiFile"))
                 return sendError (response, ServiceErrors::missingMidi, "the form has no field \"midiFile\"");
@@ -460,34 +471,52 @@ struct VocalService::Impl
         });
     }
 
-    void createJob (const httplib::Request& request, httplib::Response& response)
+    // The body as a JSON object, or false with the error answered.
+    static bool readJsonObject (const httplib::Request& request, httplib::Response& response, juce::var& root)
     {
         const juce::String type (request.get_header_value ("Content-Type"));
 
         if (! type.trim().toLowerCase().startsWith ("application/json"))
-            return sendError (response, ServiceErrors::notJsonType, "Content-Type must be application/json, not \"" + type.substring (0, 64) + "\"");
+            return sendError (response, ServiceErrors::notJsonType, "Content-Type must be application/json, not \"" + type.substring (0, 64) + "\""), false;
 
         if ((juce::int64) request.body.size() > maxScoreBytes)
-            return sendError (response, ServiceErrors::scoreTooLarge, "the score document is larger than 4 MiB");
+            return sendError (response, ServiceErrors::scoreTooLarge, "the score document is larger than 4 MiB"), false;
 
         if (request.body.find ('\0') != std::string::npos || ! juce::CharPointer_UTF8::isValidString (request.body.data(), (int) request.body.size()))
-            return sendError (response, ServiceErrors::notJson, "the body is not valid UTF-8 text");
+            return sendError (response, ServiceErrors::notJson, "the body is not valid UTF-8 text"), false;
 
         if (const auto fault = overBudget (request.body); fault.isNotEmpty())
-            return sendError (response, ServiceErrors::notJson, fault);
+            return sendError (response, ServiceErrors::notJson, fault), false;
 
         const auto text = juce::String::fromUTF8 (request.body.data(), (int) request.body.size());
-        juce::var root;
 
         if (const auto parsed = parseJsonObjectQuietly (text, root); parsed.failed())
-            return sendError (response, ServiceErrors::notJson, "the body is not a JSON object: " + parsed.getErrorMessage());
+            return sendError (response, ServiceErrors::notJson, "the body is not a JSON object: " + parsed.getErrorMessage()), false;
+
+        return true;
+    }
+
+    void createJob (const httplib::Request& request, httplib::Response& response)
+    {
+        juce::var root;
+
+        if (! readJsonObject (request, response, root))
+            return;
 
         createVocalRequest score;
         juce::String error;
 
         juce::String userMessage;
 
-        if (! VocalRequestReader::read (root, score, error) || (error = ScoreValidator::check (score, userMessage)).isNotEmpty())
+        if (! VocalRequestReader::read (root, score, error))
+            return sendJson (response, 422, errorResultToJsonText (ServiceErrors::make (ServiceErrors::invalidScore, error)));
+
+        // A reading is text the user typed: a malformed one is a bad request, not a score
+        // the renderer cannot sing.
+        if ((error = ScoreValidator::badReading (score, userMessage)).isNotEmpty())
+            return sendError (response, ServiceErrors::badReading, error, userMessage);
+
+        if ((error = ScoreValidator::check (score, userMessage)).isNotEmpty())
             return sendJson (response, 422, errorResultToJsonText (ServiceErrors::make (ServiceErrors::invalidScore, error, userMessage)));
 
         StoredJob job;

@@ -238,7 +238,10 @@ struct Phrase
 
 // The dictionary's tree: 8-byte nodes of a phone key and either a child range (inner
 // nodes) or a phrase's offset in the dictionary and its frequency (leaves, key 0).
-void walk (const std::vector<char>& tree, const std::vector<char>& dictionary, size_t node, std::vector<unsigned>& phones, std::map<std::u32string, Phrase>& phrases)
+// Every reading the dictionary gives a character on its own, with its frequency.
+using Alone = std::map<char32_t, std::vector<std::pair<unsigned, std::string>>>;
+
+void walk (const std::vector<char>& tree, const std::vector<char>& dictionary, size_t node, std::vector<unsigned>& phones, std::map<std::u32string, Phrase>& phrases, Alone& alone)
 {
     const auto at = node * 8;
 
@@ -249,10 +252,18 @@ void walk (const std::vector<char>& tree, const std::vector<char>& dictionary, s
 
     if (key == 0 && node != 0)
     {
-        if (phones.size() < 2 || first >= dictionary.size())
+        if (phones.empty() || first >= dictionary.size())
             return;
 
         const auto text = sungCharacters (std::string (&dictionary[first]));
+
+        if (phones.size() == 1)
+        {
+            if (text.size() == 1 && ! pinyinOfPhone (phones[0]).empty())
+                alone[text[0]].push_back ({ second, pinyinOfPhone (phones[0]) });
+
+            return;
+        }
 
         if (text.size() != phones.size())
             return;
@@ -281,7 +292,7 @@ void walk (const std::vector<char>& tree, const std::vector<char>& dictionary, s
         if (node != 0)
             phones.push_back (key);
 
-        walk (tree, dictionary, child, phones, phrases);
+        walk (tree, dictionary, child, phones, phrases, alone);
 
         if (node != 0)
             phones.pop_back();
@@ -336,8 +347,9 @@ int main (int argc, char** argv)
     }
 
     std::map<std::u32string, Phrase> phrases;
+    Alone alone;
     std::vector<unsigned> phones;
-    walk (tree, dictionary, 0, phones, phrases);
+    walk (tree, dictionary, 0, phones, phrases, alone);
 
     std::map<std::string, int> indexOf;
     std::vector<std::string> syllables { "" };
@@ -378,6 +390,29 @@ int main (int argc, char** argv)
     };
 
     list ("unsigned short", "characterReadings", characterIndex);
+
+    // Each character's readings on its own, most frequent first: the choices of the
+    // sung range's characters in order, where each one's start tells them apart.
+    std::vector<unsigned> choices, choiceStarts { 0 };
+
+    for (auto code = firstCode; code <= lastCode; ++code)
+    {
+        auto readings = alone[(char32_t) code];
+        std::stable_sort (readings.begin(), readings.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+
+        for (const auto& [frequency, reading] : readings)
+        {
+            const auto index = (unsigned) indexFor (reading);
+
+            if (std::find (choices.begin() + choiceStarts.back(), choices.end(), index) == choices.end())
+                choices.push_back (index);
+        }
+
+        choiceStarts.push_back ((unsigned) choices.size());
+    }
+
+    list ("unsigned short", "characterChoices", choices);
+    list ("unsigned int", "characterChoiceStarts", choiceStarts);
 
     // Phrases in the order of their characters, so the phrases that start with a given run
     // of characters lie together.

@@ -213,4 +213,32 @@ TEST (Readings, TheRendererSingsEachNoteOnTheReadingOfItsWord)
     const auto syllables = VocalRenderer::syllablesOf (score.request);
     EXPECT_EQ (juce::StringArray (syllables.data(), (int) syllables.size()).joinIntoString (" "), "wo3 qu4 xing2 yin2 hang2 a1");
 }
+
+TEST (Readings, AReadingChosenForANoteIsSungInsteadOfTheWords)
+{
+    // 他還了錢: "still" by the words; the user chose "give back", typed with its mark.
+    ScoreBuilder score;
+    const char* words[] = { "他", "還", "了", "錢" };
+    for (int i = 0; i < 4; ++i)
+        score.note (i * 480, i * 480 + 480, utf8 (words[i]), 60);
+
+    EXPECT_EQ (juce::StringArray (VocalRenderer::syllablesOf (score.request).data(), 4).joinIntoString (" "), "ta1 hai2 le5 qian2");
+
+    score.request.instruments.getReference (0).notes.getReference (1).reading = utf8 ("huán");
+    EXPECT_EQ (juce::StringArray (VocalRenderer::syllablesOf (score.request).data(), 4).joinIntoString (" "), "ta1 huan2 le5 qian2");
+}
+
+TEST (Readings, ACharactersChoicesComeMostProbableFirstWithItsOwnAmongThem)
+{
+    const auto choices = [] (const char* character) {
+        const auto list = Readings::choicesFor (utf8 (character)[0]);
+        return juce::StringArray (list.data(), (int) list.size());
+    };
+
+    EXPECT_TRUE (choices ("行").contains ("xing2") && choices ("行").contains ("hang2")) << choices ("行").joinIntoString (" ");
+    EXPECT_TRUE (choices ("還").contains ("hai2") && choices ("還").contains ("huan2")) << choices ("還").joinIntoString (" ");
+    EXPECT_EQ (choices ("都")[0], "dou1") << choices ("都").joinIntoString (" ");
+    EXPECT_EQ (choices ("我")[0], "wo3") << choices ("我").joinIntoString (" ");
+    EXPECT_TRUE (Readings::choicesFor ('a').empty());
+}
 } // namespace

@@ -405,6 +405,63 @@ TEST_F (VocalServiceTest, BadRequestsGetTheirStatusAndErrorDocument)
     expectErrorDocument (client->Get (path ("/v1/nothing").c_str()), 404, 40400);
 }
 
+TEST_F (VocalServiceTest, ReadingsComeForEachWordInItsContextWithItsCharactersChoices)
+{
+    const auto post = [this] (const juce::String& body, const char* type = "application/json") {
+        return client->Post (path ("/v1/readings").c_str(), body.toStdString(), type);
+    };
+    const auto strings = [] (const juce::var& list) {
+        juce::StringArray result;
+        for (const auto& item : *list.getArray())
+            result.add (item.toString());
+        return result;
+    };
+
+    // 銀行 reads 行 as háng; a word that is none, and a Latin letter, read as nothing.
+    const auto answered = post (utf8 (R"({"words": ["我", "去", "銀", "行", "", "a", "都"]})"));
+    ASSERT_TRUE (answered);
+    ASSERT_EQ (answered->status, 200);
+    const auto answer = jsonOf (answered);
+    EXPECT_EQ (strings (answer["readings"]), juce::StringArray ({ "wo3", "qu4", "yin2", "hang2", "", "", "dou1" }));
+
+    const auto& choices = *answer["choices"].getArray();
+    ASSERT_EQ (choices.size(), 7);
+    EXPECT_TRUE (strings (choices[3]).contains ("xing2") && strings (choices[3]).contains ("hang2")) << strings (choices[3]).joinIntoString (" ");
+    EXPECT_TRUE (strings (choices[4]).isEmpty());
+    EXPECT_EQ (strings (choices[6])[0], "dou1");
+
+    expectErrorDocument (post (R"({"words": ["a"]})", "text/plain"), 415, 41501);
+    expectErrorDocument (post ("[1]"), 400, 40001);
+    expectErrorDocument (post (R"({"text": "a"})"), 400, 40006, "\"words\" must be an array");
+    expectErrorDocument (post (R"({"words": ["a", 3]})"), 400, 40006, "words[1] must be a string");
+    expectErrorDocument (post ("{\"words\": [" + juce::String::repeatedString ("\"a\",", 10000) + "\"a\"]}"), 400, 40006, "more than 10000");
+}
+
+TEST_F (VocalServiceTest, AChosenReadingIsSungAndOneMandarinDoesNotHaveIsRefusedNamingTheNote)
+{
+    const auto withReading = [] (const juce::String& reading) {
+        ScoreBuilder score (480);
+        score.note (0, 480, utf8 ("他"), 60);
+        score.note (480, 960, utf8 ("還"), 62);
+        score.request.instruments.getReference (0).notes.getReference (1).reading = reading;
+        return vocalRequestToJsonText (score.request);
+    };
+
+    EXPECT_TRUE (withReading ("huan2").contains ("\"reading\": \"huan2\""));
+    const auto created = postScore (withReading (utf8 ("huán")));
+    ASSERT_TRUE (created);
+    EXPECT_EQ (created->status, 201);
+
+    for (const auto* bad : { "huan9", "xyz", "hu an2" })
+    {
+        const auto refused = postScore (withReading (bad));
+        expectErrorDocument (refused, 400, 40005, "instruments[0].notes[1].reading");
+        EXPECT_TRUE (jsonOf (refused)["externalMessage"].toString().contains (utf8 ("第 2 個音符的讀音"))) << jsonOf (refused)["externalMessage"].toString();
+    }
+
+    expectErrorDocument (postScore (withReading ("huan2").replace ("\"reading\": \"huan2\"", "\"reading\": 2")), 422, 42201, "reading");
+}
+
 TEST_F (VocalServiceTest, MidiConversionAnswersAScoreOrItsError)
 {
     MidiTrackBytes track;
