@@ -86,6 +86,9 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     midiRegion->onFilesDropped = [this] (const juce::StringArray& files) { drops.drop (files); };
     keys = std::make_unique<KeyCommands> (*songCommands, *fileMenu, wavPlayer, *midiRegion);
 
+    readings = std::make_unique<NoteReadings> (document, *midiRegion->notePanel, config);
+    readings->onRefused = [this] (const juce::String& message) { notify (juce::MessageBoxIconType::WarningIcon, juce::String (juce::CharPointer_UTF8 ("讀音")), message, {}); };
+
     zoomSlider.setRange (RollView::minZoom, RollView::maxZoom, 0.0);
     zoomSlider.setValue (rollView.zoom, juce::dontSendNotification);
     zoomSlider.onValueChange = [this] {
@@ -175,6 +178,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     wavHandler->loadWavFile (config.wavFile, config.wavScore);
     songCommands->restoreWorkingCopy();
     songMayHaveChanged();
+    readings->refresh();
 
     wavPlayer.onStop = [this] {
         midiRegion->setPlayPosition (0);

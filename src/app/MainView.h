@@ -12,6 +12,7 @@
 #include "GenerationFlow.h"
 #include "import/MidiConverter.h"
 #include "KeyCommands.h"
+#include "NoteReadings.h"
 #include "LyricsField.h"
 #include "model/StateController.h"
 #include "roll/GridController.h"
@@ -106,6 +107,7 @@ public:
     std::unique_ptr<WavHandler> wavHandler;
     std::unique_ptr<MidiRegion> midiRegion;
     std::unique_ptr<SongEdits> songEdits;
+    std::unique_ptr<NoteReadings> readings;
     std::unique_ptr<SongCommands> songCommands;
     std::unique_ptr<FileMenu> fileMenu;
     std::unique_ptr<KeyCommands> keys;

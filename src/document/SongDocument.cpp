@@ -108,6 +108,9 @@ std::vector<int> SongDocument::replaceNotes (const juce::Array<vocalNote>& notes
         ids.push_back (id);
     }
 
+    for (auto* listener : listeners)
+        listener->notesPlaced();
+
     return ids;
 }
 
@@ -121,6 +124,10 @@ int SongDocument::place (const vocalNote& note)
 {
     const auto id = newId();
     records[id] = kept (note);
+
+    for (auto* listener : listeners)
+        listener->notesPlaced();
+
     return id;
 }
 

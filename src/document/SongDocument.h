@@ -30,6 +30,10 @@ public:
 
         // The lyrics text changed.
         virtual void lyricsChanged() {}
+
+        // Notes were put in place outside the history (replaceNotes(), place()); the view
+        // that put them there already shows them.
+        virtual void notesPlaced() {}
     };
 
     // Typing within this many milliseconds of the last keystroke joins its undo step.

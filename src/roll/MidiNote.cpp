@@ -2,6 +2,8 @@
 
 #include "Keyboard.h"
 
+#include <utility>
+
 MidiNote::MidiNote (RollView& v, NoteBoxUpdater& u)
     : BasePanel (v)
     , updater (&u)
@@ -25,8 +27,18 @@ void MidiNote::mouseEnter (const juce::MouseEvent&) {}
 
 void MidiNote::mouseExit (const juce::MouseEvent&) { setMouseCursor (juce::MouseCursor::NormalCursor); }
 
-void MidiNote::mouseDown (const juce::MouseEvent&)
+void MidiNote::mouseDown (const juce::MouseEvent& e)
 {
+    // A right-click selects the note and asks for its menu; it moves nothing.
+    menuPress = e.mods.isPopupMenu();
+
+    if (menuPress)
+    {
+        updater->selectInRange (start, end, pitch, pitch);
+        updater->menuRequested (id);
+        return;
+    }
+
     startAtPress = start;
     endAtPress = end;
     pitchAtPress = pitch;
@@ -37,7 +49,7 @@ void MidiNote::mouseDrag (const juce::MouseEvent& e)
 {
     const auto drag = dragPositionOnParent (e, view.division());
 
-    if (! drag)
+    if (! drag || menuPress)
         return;
 
     const auto& cell = drag->cell;
@@ -81,7 +93,7 @@ void MidiNote::mouseDrag (const juce::MouseEvent& e)
 
 void MidiNote::mouseUp (const juce::MouseEvent& e)
 {
-    if ((int) e.position.getDistanceFrom (e.mouseDownPosition) < 1)
+    if (std::exchange (menuPress, false) || (int) e.position.getDistanceFrom (e.mouseDownPosition) < 1)
         return;
 
     // A drag that ends where it began is no edit.

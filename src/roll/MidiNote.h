@@ -50,6 +50,8 @@ public:
     int startAtPress = 0;
     int endAtPress = 0;
     int pitchAtPress = 0;
+    // The press under way opened the note's menu.
+    bool menuPress = false;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiNote)

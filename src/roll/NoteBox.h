@@ -21,6 +21,14 @@ public:
     void edited (std::vector<NoteChange> changes) override;
     void selectInRange (int fromTick, int toTick, int lowPitch, int highPitch) override;
     void removeSelected() override;
+    void menuRequested (int id) override
+    {
+        if (onMenu)
+            onMenu (id);
+    }
+
+    // A note's menu is wanted.
+    std::function<void (int)> onMenu;
 
     // Updates first (announcing it only when the order or a word changed); the notes that
     // have a word, for a generation request.

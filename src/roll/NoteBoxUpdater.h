@@ -20,6 +20,9 @@ public:
     // Takes the selected notes out of the collection.
     virtual void removeSelected() {}
 
+    // The note with this id was right-clicked: its menu is wanted.
+    virtual void menuRequested (int /*id*/) {}
+
 protected:
     ~NoteBoxUpdater() = default;
 };

@@ -2,6 +2,7 @@
 
 #include "Keyboard.h"
 #include "score/Diagnostics.h"
+#include "score/Pinyin.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +16,10 @@ NotePanel::NotePanel (RollView& v, SongDocument& document)
     document.addListener (*this);
     keyboard.addChangeListener (this);
     noteBox.addChangeListener (this);
+    noteBox.onMenu = [this] (int id) {
+        if (onNoteMenu)
+            onNoteMenu (id);
+    };
     noteBox.onEdited = [this] (std::vector<NoteChange> changes) {
         edits.recordStep (std::move (changes));
     };
@@ -380,4 +385,48 @@ void NotePanel::setBusy (bool busy)
         note->state = busy ? MidiNote::locked : MidiNote::normal;
 
     repaint();
+}
+
+void NotePanel::setAutomaticReadings (std::map<int, juce::String> readings)
+{
+    automaticReadings = std::move (readings);
+    repaint();
+}
+
+void NotePanel::paint (juce::Graphics& g)
+{
+    // Drawn under the notes: a note on the row below covers a reading rather than the
+    // other way round.
+    const auto& records = edits.document.notes();
+
+    for (const auto& note : noteBox.notes)
+    {
+        const auto bounds = note->getBounds();
+        const juce::Rectangle<int> area (bounds.getX() + 1, bounds.getBottom(), juce::jmax (bounds.getWidth(), 48), 14);
+
+        if (! note->isVisible() || ! g.clipRegionIntersects (area))
+            continue;
+
+        const auto record = records.find (note->id);
+        const auto chosen = record != records.end() && record->second.reading.isNotEmpty();
+        const auto text = shownReading (note->id);
+
+        if (text.isEmpty())
+            continue;
+
+        g.setFont (juce::Font (12.0f, chosen ? juce::Font::bold : juce::Font::plain));
+        g.setColour (juce::Colour (chosen ? chosenReadingColour : automaticReadingColour));
+        g.drawText (text, area, juce::Justification::topLeft, false);
+    }
+}
+
+juce::String NotePanel::shownReading (int id) const
+{
+    const auto& records = edits.document.notes();
+
+    if (const auto record = records.find (id); record != records.end() && record->second.reading.isNotEmpty())
+        return Pinyin::withToneMark (record->second.reading);
+
+    const auto automatic = automaticReadings.find (id);
+    return automatic != automaticReadings.end() ? automatic->second : juce::String();
 }

@@ -11,6 +11,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+
 // The transparent surface the notes live on. In draw mode a click makes a note; in select
 // mode a drag draws a rubber band and a plain click places the play head. The editing keys
 // (delete, select all, clipboard, nudges, undo and redo) act on the notes here. Every edit
@@ -24,6 +26,11 @@ public:
     static constexpr int initialNotes = 260;
     static constexpr int noteCapacity = 1000;
     static constexpr int growthStep = 10;
+
+    // A reading chosen for its note, and one read by the service: dark enough for the
+    // light rows, the chosen ones blue and bold.
+    static constexpr juce::uint32 chosenReadingColour = 0xff0a46c8;
+    static constexpr juce::uint32 automaticReadingColour = 0xff4e4e4e;
 
     NotePanel (RollView& view, SongDocument& document);
     ~NotePanel() override;
@@ -43,6 +50,19 @@ public:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void resized() override;
+
+    // Each note's reading, small under it.
+    void paint (juce::Graphics& g) override;
+
+    // The readings the service gave the notes that have no chosen one, shown with tone
+    // marks; by id.
+    void setAutomaticReadings (std::map<int, juce::String> readings);
+
+    // The reading shown under a note, with its tone mark; empty when none is.
+    juce::String shownReading (int id) const;
+
+    // A note's menu is wanted (a right-click on it).
+    std::function<void (int)> onNoteMenu;
 
     // While a vocal is generated the notes are locked under a blocker that takes the
     // mouse and the keys.
@@ -100,6 +120,7 @@ private:
 
     MidiNoteFactory factory;
     std::unique_ptr<NotePool> pool;
+    std::map<int, juce::String> automaticReadings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotePanel)
 };

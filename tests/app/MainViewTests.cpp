@@ -202,7 +202,8 @@ TEST_F (MainViewTest, GenerationRunsFromTheButtonToTheLoadedWav)
     EXPECT_EQ (view->midiRegion->timeLine->audioEndTick, 960); // one second at 120 bpm
     EXPECT_TRUE (view->wavPlayer.playOrPause.isEnabled());
 
-    const auto sent = service.requests()[1].body;
+    ASSERT_EQ (service.requestsTo ("/music/api/plugin/v1/vocal").size(), 1u);
+    const auto sent = service.requestsTo ("/music/api/plugin/v1/vocal")[0].body;
     EXPECT_NE (sent.find ("zh_tw_male_2"), std::string::npos);
 }
 
@@ -364,7 +365,7 @@ TEST_F (MainViewTest, ClosingWhileRequestsHangEndsAtOnceAndWritesTheSettings)
     view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 } }));
     type (*view, utf8 ("你"));
     view->generateButton->generateButton->triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return service.requestCount() == 2; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return service.requestsTo ("/music/api/plugin/v1/vocal").size() == 1; }, 3000));
 
     const auto started = juce::Time::getMillisecondCounter();
     view.reset();
@@ -517,7 +518,8 @@ TEST_F (SongTest, DrawingOnTheEmptyRollStartsASongThatGenerates)
     type (*view, utf8 ("啊"));
     ASSERT_TRUE (view->generateButton->generateButton->isEnabled());
     generate (*view);
-    const auto sent = juce::JSON::parse (juce::String (service.requests()[1].body));
+    ASSERT_EQ (service.requestsTo ("/music/api/plugin/v1/vocal").size(), 1u);
+    const auto sent = juce::JSON::parse (juce::String (service.requestsTo ("/music/api/plugin/v1/vocal")[0].body));
     EXPECT_EQ ((int) sent["metadata"]["ticksPerBeat"], 480);
     EXPECT_EQ (sent["instruments"][0]["notes"].size(), 1);
 }
@@ -671,7 +673,7 @@ TEST_F (SongTest, ADropDuringAGenerationCancelsItAndTheLateWavNeverLands)
     const auto wavBefore = view->config.wavFile;
 
     view->generateButton->generateButton->triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return service.requestCount() == 2; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! service.requestsTo ("/music/api/plugin/v1/vocal").empty(); }, 3000));
 
     const auto midi = home.file ("next.mid");
     midi.replaceWithText ("MThd");

@@ -129,3 +129,14 @@ void FakeService::releaseStalls()
 
     stallsReleased.notify_all();
 }
+
+std::vector<FakeService::Request> FakeService::requestsTo (const std::string& path) const
+{
+    std::vector<Request> found;
+
+    for (auto& request : requests())
+        if (request.path == path)
+            found.push_back (request);
+
+    return found;
+}

@@ -75,6 +75,9 @@ public:
     }
 
     std::vector<Request> requests() const;
+
+    // The requests received for one path, in order.
+    std::vector<Request> requestsTo (const std::string& path) const;
     size_t requestCount() const;
 
     // Lets every stalled request go (they answer 503).

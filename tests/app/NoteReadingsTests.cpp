@@ -1,0 +1,166 @@
+#include "support/MainViewFixture.h"
+#include "support/MouseEvents.h"
+#include "support/ScoreComparisons.h"
+#include "support/Utf8.h"
+
+#include "document/SongFile.h"
+#include "score/VocalRequestReader.h"
+#include "VocalRenderer.h"
+
+namespace
+{
+// 銀行 on two notes; the fake service reads it as the words would be read alone.
+struct NoteReadingsTest : public MainViewFixture
+{
+    NoteReadingsTest()
+    {
+        service.answer ("POST", "/music/api/plugin/v1/readings", { 200, utf8 (R"({"readings": ["yin2", "xing2"], "choices": [["yin2"], ["xing2", "hang2", "heng2"]]})").toStdString() });
+        answerGenerations();
+        view = open();
+        view->setSize (1000, 780);
+        view->newSong();
+        panel().setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 } }));
+        type (*view, utf8 ("銀行"));
+        view->readings->showMenu = [this] (juce::PopupMenu menu, juce::Component*, std::function<void (int)> chosen) {
+            menus.push_back (menu);
+            chosen (itemNamed (menu, pick));
+        };
+        view->readings->askPinyin = [this] (const juce::String& character, std::function<void (const juce::String&)> typed) {
+            askedFor.add (character);
+            typed (typing);
+        };
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return panel().shownReading (note (1).id) == utf8 ("xíng"); }, 3000));
+        EXPECT_EQ (panel().shownReading (note (0).id), utf8 ("yín"));
+        EXPECT_EQ (readingColourUnder (1), NotePanel::automaticReadingColour);
+    }
+
+    NotePanel& panel() { return *view->midiRegion->notePanel; }
+    MidiNote& note (size_t index) { return *panel().noteBox.notes.at (index); }
+
+    static int itemNamed (const juce::PopupMenu& menu, const juce::String& name)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == name)
+                return it.getItem().itemID;
+        return 0;
+    }
+
+    // The colour of the reading drawn under a note (the one most of its strokes are
+    // nearly of), or 0 when nothing is drawn there.
+    juce::uint32 readingColourUnder (size_t index)
+    {
+        const auto image = view->midiRegion->createComponentSnapshot (view->midiRegion->getLocalBounds());
+        const auto bounds = note (index).getBounds() + panel().getPosition();
+        const juce::uint32 colours[] = { NotePanel::automaticReadingColour, NotePanel::chosenReadingColour };
+        int near[2] = {};
+
+        // The grid line at the note's start is left out: it is as dark as an automatic reading.
+        for (int y = bounds.getBottom(); y < bounds.getBottom() + 14; ++y)
+            for (int x = bounds.getX() + 2; x < bounds.getX() + 46; ++x)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const auto pixel = image.getPixelAt (x, y);
+                    const juce::Colour wanted (colours[c]);
+                    near[c] += std::abs (pixel.getRed() - wanted.getRed()) + std::abs (pixel.getGreen() - wanted.getGreen()) + std::abs (pixel.getBlue() - wanted.getBlue()) < 60 ? 1 : 0;
+                }
+
+        return near[0] + near[1] < 3 ? 0 : colours[near[1] > near[0] ? 1 : 0];
+    }
+
+    void rightClick (size_t index)
+    {
+        const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+        note (index).mouseDown (mouseEventOn (note (index), { 5.0f, 5.0f }, { 5.0f, 5.0f }, right));
+        note (index).mouseUp (mouseEventOn (note (index), { 5.0f, 5.0f }, { 5.0f, 5.0f }, right));
+        pumpMessagesFor (20);
+    }
+
+    juce::String readingOf (size_t index) { return view->document.notes().at (note (index).id).reading; }
+
+    // The syllables the renderer sings the score the program sent last.
+    juce::String sungSyllables()
+    {
+        const auto posted = service.requestsTo ("/music/api/plugin/v1/vocal");
+        const auto body = posted.empty() ? std::string() : posted.back().body;
+
+        createVocalRequest sent;
+        juce::String error;
+        EXPECT_TRUE (VocalRequestReader::read (juce::JSON::parse (juce::String::fromUTF8 (body.data(), (int) body.size())), sent, error)) << error;
+        const auto syllables = VocalRenderer::syllablesOf (sent);
+        return juce::StringArray (syllables.data(), (int) syllables.size()).joinIntoString (" ");
+    }
+
+    std::unique_ptr<MainView> view;
+    std::vector<juce::PopupMenu> menus;
+    juce::String pick, typing;
+    juce::StringArray askedFor;
+};
+} // namespace
+
+TEST_F (NoteReadingsTest, AReadingPickedFromTheNotesMenuIsShownSungAndUndone)
+{
+    // The automatic reading, marked, is the one ticked; then the ways to change it.
+    pick = utf8 ("háng");
+    rightClick (1);
+    ASSERT_EQ (menus.size(), 1u);
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (menus[0]); it.next();)
+        if (! it.getItem().isSeparator)
+            items.add (it.getItem().text + (it.getItem().isTicked ? "*" : ""));
+    EXPECT_EQ (items.joinIntoString ("|"), utf8 ("xíng*|háng|héng|Type pinyin…|Automatic*"));
+
+    EXPECT_EQ (readingOf (1), "hang2");
+    EXPECT_EQ (panel().shownReading (note (1).id), utf8 ("háng"));
+    EXPECT_EQ (readingColourUnder (1), NotePanel::chosenReadingColour);
+    EXPECT_EQ (readingColourUnder (0), NotePanel::automaticReadingColour);
+
+    generate (*view);
+    EXPECT_EQ (sungSyllables(), "yin2 hang2");
+
+    // One step: undone, the note is read automatically again.
+    view->document.undo();
+    pumpMessagesFor (20);
+    EXPECT_EQ (readingOf (1), "");
+    EXPECT_EQ (readingColourUnder (1), NotePanel::automaticReadingColour);
+
+    view->document.redo();
+    pick = "Automatic";
+    rightClick (1);
+    EXPECT_EQ (readingOf (1), "");
+}
+
+TEST_F (NoteReadingsTest, TypedPinyinIsFixedOrRefusedNamingWhatWasTyped)
+{
+    pick = utf8 ("Type pinyin…");
+    typing = "HANG2";
+    rightClick (1);
+    EXPECT_EQ (askedFor, juce::StringArray (utf8 ("行")));
+    EXPECT_EQ (readingOf (1), "hang2");
+
+    typing = "hangg";
+    rightClick (0);
+    EXPECT_EQ (readingOf (0), "");
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_TRUE (shown[0].message.contains (utf8 ("「hangg」不是國語的音節"))) << shown[0].message;
+}
+
+TEST_F (NoteReadingsTest, ASavedSongKeepsItsReadings)
+{
+    pick = utf8 ("háng");
+    rightClick (1);
+    fileToChoose = home.file ("bank.voxlet");
+    view->songCommands->saveAs();
+    pumpMessagesFor (20);
+
+    SongFile::Contents saved;
+    ASSERT_EQ (SongFile::read (fileToChoose.loadFileAsString(), saved), "");
+    EXPECT_EQ (saved.score.instruments[0].notes[1].reading, "hang2");
+
+    view->songCommands->newSong();
+    pumpMessagesFor (20);
+    view->songCommands->openRecent (fileToChoose);
+    pumpMessagesFor (50);
+    ASSERT_EQ (panel().noteBox.notes.size(), 2u);
+    EXPECT_EQ (readingOf (1), "hang2");
+    EXPECT_EQ (readingColourUnder (1), NotePanel::chosenReadingColour);
+}
