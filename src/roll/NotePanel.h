@@ -27,10 +27,10 @@ public:
     static constexpr int noteCapacity = 1000;
     static constexpr int growthStep = 10;
 
-    // A reading chosen for its note, and one read by the service: dark enough for the
-    // light rows, the chosen ones blue and bold.
-    static constexpr juce::uint32 chosenReadingColour = 0xff0a46c8;
-    static constexpr juce::uint32 automaticReadingColour = 0xff4e4e4e;
+    // A reading chosen for its note, and one read by the service: light on the dark rows,
+    // the chosen ones yellow and bold.
+    static constexpr juce::uint32 chosenReadingColour = 0xffffd23f;
+    static constexpr juce::uint32 automaticReadingColour = 0xffcfcfcf;
 
     NotePanel (RollView& view, SongDocument& document);
     ~NotePanel() override;

@@ -45,26 +45,27 @@ struct NoteReadingsTest : public MainViewFixture
         return 0;
     }
 
-    // The colour of the reading drawn under a note (the one most of its strokes are
-    // nearly of), or 0 when nothing is drawn there.
+    // The kind of reading drawn under a note: the colour most of its strokes have (light
+    // grey for automatic, yellow for chosen; the rows and lines are darker), or 0 when
+    // nothing is drawn there.
     juce::uint32 readingColourUnder (size_t index)
     {
-        const auto image = view->midiRegion->createComponentSnapshot (view->midiRegion->getLocalBounds());
-        const auto bounds = note (index).getBounds() + panel().getPosition();
-        const juce::uint32 colours[] = { NotePanel::automaticReadingColour, NotePanel::chosenReadingColour };
-        int near[2] = {};
+        // Over the window's own background, as the user sees it.
+        const auto image = view->createComponentSnapshot (view->getLocalBounds());
+        const auto bounds = note (index).getBounds() + panel().getPosition() + view->midiRegion->getPosition();
+        int grey = 0, yellow = 0;
 
-        // The grid line at the note's start is left out: it is as dark as an automatic reading.
+        // The line at the note's start is left out.
         for (int y = bounds.getBottom(); y < bounds.getBottom() + 14; ++y)
             for (int x = bounds.getX() + 2; x < bounds.getX() + 46; ++x)
-                for (int c = 0; c < 2; ++c)
-                {
-                    const auto pixel = image.getPixelAt (x, y);
-                    const juce::Colour wanted (colours[c]);
-                    near[c] += std::abs (pixel.getRed() - wanted.getRed()) + std::abs (pixel.getGreen() - wanted.getGreen()) + std::abs (pixel.getBlue() - wanted.getBlue()) < 60 ? 1 : 0;
-                }
+            {
+                const auto p = image.getPixelAt (x, y);
+                const int r = p.getRed(), g = p.getGreen(), b = p.getBlue();
+                grey += r > 145 && std::abs (r - g) < 16 && std::abs (g - b) < 16 ? 1 : 0;
+                yellow += r > 150 && g > 120 && b < 110 ? 1 : 0;
+            }
 
-        return near[0] + near[1] < 3 ? 0 : colours[near[1] > near[0] ? 1 : 0];
+        return grey + yellow < 3 ? 0 : yellow > grey ? NotePanel::chosenReadingColour : NotePanel::automaticReadingColour;
     }
 
     void rightClick (size_t index)
