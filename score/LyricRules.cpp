@@ -1,5 +1,7 @@
 #include "LyricRules.h"
 
+#include "Pinyin.h"
+
 namespace
 {
 // 、。﹐﹔﹕！＃＄％＆，．：；？＠「」『』
@@ -73,20 +75,73 @@ bool isSungCharacter (juce::juce_wchar c) { return c >= 0x4E00 && c <= 0x9FA5; }
 
 bool isWordGap (juce::juce_wchar c) { return c == '_' || c == 0xFF3F; }
 
+namespace
+{
+struct Token
+{
+    juce::juce_wchar character;
+    juce::String reading; // marked after a sung character, numbered
+};
+
+// The text's characters with the reading marks taken out and handed to the characters
+// they follow.
+std::vector<Token> tokensOf (const juce::String& text)
+{
+    // A reading is a syllable and its tone: a longer run is no mark.
+    constexpr int longestMark = 12;
+    std::vector<Token> tokens;
+    tokens.reserve ((size_t) text.length());
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        tokens.push_back ({ c, {} });
+
+        if (! isSungCharacter (c) || (*p != '(' && *p != 0xFF08))
+            continue;
+
+        auto q = p + 1;
+        juce::String inside;
+
+        while (! q.isEmpty() && *q != ')' && *q != 0xFF09 && inside.length() <= longestMark)
+            inside += juce::String::charToString (q.getAndAdvance());
+
+        if (q.isEmpty() || inside.length() > longestMark)
+            continue;
+
+        if (const auto numbered = Pinyin::toNumbered (inside); numbered.isNotEmpty())
+        {
+            tokens.back().reading = numbered;
+            p = q + 1;
+        }
+    }
+
+    return tokens;
+}
+} // namespace
+
 juce::StringArray splitLyrics (const juce::String& text)
 {
     juce::StringArray sung;
 
-    forEachCodePoint (text, [&] (juce::juce_wchar c) {
-        if (isSungCharacter (c))
-            sung.add (juce::String::charToString (c));
-        else if (isWordGap (c))
+    for (const auto& token : tokensOf (text))
+        if (isSungCharacter (token.character))
+            sung.add (juce::String::charToString (token.character));
+        else if (isWordGap (token.character))
             sung.add ({});
 
-        return true;
-    });
-
     return sung;
+}
+
+juce::StringArray lyricReadings (const juce::String& text)
+{
+    juce::StringArray readings;
+
+    for (const auto& token : tokensOf (text))
+        if (isSungCharacter (token.character) || isWordGap (token.character))
+            readings.add (token.reading);
+
+    return readings;
 }
 
 int countSung (const juce::String& text)
@@ -103,7 +158,13 @@ int countSung (const juce::String& text)
 
 bool containsInvalidLyricsChar (const juce::String& text)
 {
-    return ! forEachCodePoint (text, [] (juce::juce_wchar c) {
-        return isOneOf (c, fullWidthPunctuation) || isOneOf (c, halfWidthPunctuation) || isSungCharacter (c) || isWordGap (c);
-    });
+    for (const auto& token : tokensOf (text))
+    {
+        const auto c = token.character;
+
+        if (! (isOneOf (c, fullWidthPunctuation) || isOneOf (c, halfWidthPunctuation) || isSungCharacter (c) || isWordGap (c)))
+            return true;
+    }
+
+    return false;
 }

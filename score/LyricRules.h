@@ -15,8 +15,14 @@ bool isSungCharacter (juce::juce_wchar c);
 bool isWordGap (juce::juce_wchar c);
 
 // The words of the notes in turn, in text order: each sung character as a string of its
-// own, and an empty string for each word gap.
+// own, and an empty string for each word gap. A sung character may be followed by its
+// reading in parentheses, ASCII or full-width ("行(hang2)", "行（háng）"): the mark is
+// neither sung nor counted, and only a Mandarin syllable makes one.
 juce::StringArray splitLyrics (const juce::String& text);
+
+// The readings marked in the text, one for each word of splitLyrics() in turn: numbered
+// pinyin ("hang2"), or empty where none is marked.
+juce::StringArray lyricReadings (const juce::String& text);
 
 // How many characters of the text are sung.
 int countSung (const juce::String& text);

@@ -63,15 +63,24 @@ void NoteReadings::refresh()
     const auto notes = document.notesWithWords (true);
     juce::StringArray words;
     std::vector<int> sungIds;
+    std::map<int, juce::String> marked;
 
     for (int i = 0; i < notes.size(); ++i)
     {
-        if (notes.getReference (i).word.isNotEmpty())
+        const auto& note = notes.getReference (i);
+        const auto id = ids[(size_t) i];
+
+        if (note.reading.isNotEmpty() && document.notes().at (id).reading.isEmpty())
+            marked[id] = note.reading;
+
+        if (note.word.isNotEmpty())
         {
-            sungIds.push_back (ids[(size_t) i]);
-            words.add (notes.getReference (i).word);
+            sungIds.push_back (id);
+            words.add (note.word);
         }
     }
+
+    panel.setMarkedReadings (std::move (marked));
 
     // Nothing to read needs no question: nothing is shown.
     if (words.isEmpty())

@@ -58,6 +58,7 @@ vocalNote SongDocument::moved (const vocalNote& note, int start, int end, int pi
 juce::Array<vocalNote> SongDocument::notesWithWords (bool unsung) const
 {
     const auto words = splitLyrics (lyricsText);
+    const auto marked = lyricReadings (lyricsText);
     auto notes = notesInOrder();
     juce::Array<vocalNote> result;
     result.ensureStorageAllocated (notes.size());
@@ -66,6 +67,9 @@ juce::Array<vocalNote> SongDocument::notesWithWords (bool unsung) const
     {
         auto note = notes.getReference (i);
         note.word = i < words.size() ? words[i] : juce::String();
+
+        if (note.reading.isEmpty() && i < marked.size())
+            note.reading = marked[i];
 
         if (unsung || note.word.isNotEmpty())
             result.add (note);

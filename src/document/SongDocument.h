@@ -87,7 +87,8 @@ public:
     static vocalNote moved (const vocalNote& note, int start, int end, int pitch);
 
     // The notes in that order with the lyrics' words, one each in turn: every note
-    // (`unsung` true) or only those that have a word.
+    // (`unsung` true) or only those that have a word. A note without a chosen reading
+    // takes the one the lyrics mark for its word ("行(hang2)").
     juce::Array<vocalNote> notesWithWords (bool unsung) const;
 
     // The score as generate sends it (the sung notes) or as it is kept (`allNotes`),

@@ -393,11 +393,27 @@ void NotePanel::setAutomaticReadings (std::map<int, juce::String> readings)
     repaint();
 }
 
+void NotePanel::setMarkedReadings (std::map<int, juce::String> readings)
+{
+    markedReadings = std::move (readings);
+    repaint();
+}
+
+juce::String NotePanel::chosenReading (int id) const
+{
+    const auto& records = edits.document.notes();
+
+    if (const auto record = records.find (id); record != records.end() && record->second.reading.isNotEmpty())
+        return record->second.reading;
+
+    const auto marked = markedReadings.find (id);
+    return marked != markedReadings.end() ? marked->second : juce::String();
+}
+
 void NotePanel::paint (juce::Graphics& g)
 {
     // Drawn under the notes: a note on the row below covers a reading rather than the
     // other way round.
-    const auto& records = edits.document.notes();
 
     for (const auto& note : noteBox.notes)
     {
@@ -407,8 +423,7 @@ void NotePanel::paint (juce::Graphics& g)
         if (! note->isVisible() || ! g.clipRegionIntersects (area))
             continue;
 
-        const auto record = records.find (note->id);
-        const auto chosen = record != records.end() && record->second.reading.isNotEmpty();
+        const auto chosen = chosenReading (note->id).isNotEmpty();
         const auto text = shownReading (note->id);
 
         if (text.isEmpty())
@@ -422,10 +437,8 @@ void NotePanel::paint (juce::Graphics& g)
 
 juce::String NotePanel::shownReading (int id) const
 {
-    const auto& records = edits.document.notes();
-
-    if (const auto record = records.find (id); record != records.end() && record->second.reading.isNotEmpty())
-        return Pinyin::withToneMark (record->second.reading);
+    if (const auto chosen = chosenReading (id); chosen.isNotEmpty())
+        return Pinyin::withToneMark (chosen);
 
     const auto automatic = automaticReadings.find (id);
     return automatic != automaticReadings.end() ? automatic->second : juce::String();

@@ -58,8 +58,16 @@ public:
     // marks; by id.
     void setAutomaticReadings (std::map<int, juce::String> readings);
 
+    // The readings the lyrics mark for notes without a chosen one (numbered), by id:
+    // shown as chosen ones are.
+    void setMarkedReadings (std::map<int, juce::String> readings);
+
     // The reading shown under a note, with its tone mark; empty when none is.
     juce::String shownReading (int id) const;
+
+    // The reading a note is sung on by choice, its own or the lyrics' mark; empty when
+    // it is read automatically.
+    juce::String chosenReading (int id) const;
 
     // A note's menu is wanted (a right-click on it).
     std::function<void (int)> onNoteMenu;
@@ -120,7 +128,7 @@ private:
 
     MidiNoteFactory factory;
     std::unique_ptr<NotePool> pool;
-    std::map<int, juce::String> automaticReadings;
+    std::map<int, juce::String> automaticReadings, markedReadings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotePanel)
 };

@@ -65,7 +65,8 @@ struct NoteReadingsTest : public MainViewFixture
                 yellow += r > 150 && g > 120 && b < 110 ? 1 : 0;
             }
 
-        return grey + yellow < 3 ? 0 : yellow > grey ? NotePanel::chosenReadingColour : NotePanel::automaticReadingColour;
+        return grey + yellow < 3 ? 0 : yellow > grey ? NotePanel::chosenReadingColour
+                                                     : NotePanel::automaticReadingColour;
     }
 
     void rightClick (size_t index)
@@ -143,6 +144,31 @@ TEST_F (NoteReadingsTest, TypedPinyinIsFixedOrRefusedNamingWhatWasTyped)
     EXPECT_EQ (readingOf (0), "");
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_TRUE (shown[0].message.contains (utf8 ("「hangg」不是國語的音節"))) << shown[0].message;
+}
+
+TEST_F (NoteReadingsTest, AReadingMarkedInTheLyricsIsShownSungAndUndoneWithTheTyping)
+{
+    // Typed after a pause: a step of its own.
+    view->document.clock = [later = juce::Time::getMillisecondCounter() + 10000] { return later; };
+    view->lyricsEditor.grabKeyboardFocus();
+    view->lyricsEditor.moveCaretToEnd();
+    view->lyricsEditor.insertTextAtCaret ("(hang2)");
+    pumpMessagesFor (20);
+    EXPECT_EQ (view->document.lyrics(), utf8 ("銀行(hang2)"));
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return panel().shownReading (note (1).id) == utf8 ("háng"); }, 3000));
+    EXPECT_EQ (readingColourUnder (1), NotePanel::chosenReadingColour);
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("銀行(hang2)"));
+
+    // The mark is not sung as a word: two notes, two words, and the counts say so.
+    EXPECT_EQ (note (1).word, utf8 ("行"));
+    generate (*view);
+    EXPECT_EQ (sungSyllables(), "yin2 hang2");
+
+    view->document.undo();
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("銀行"));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return panel().shownReading (note (1).id) == utf8 ("xíng"); }, 3000));
+    EXPECT_EQ (readingColourUnder (1), NotePanel::automaticReadingColour);
 }
 
 TEST_F (NoteReadingsTest, ASavedSongKeepsItsReadings)

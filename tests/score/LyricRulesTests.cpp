@@ -97,3 +97,20 @@ TEST (LyricRules, MalformedUtf8NeitherCrashesNorPasses)
     EXPECT_EQ (splitLyrics (mixed), chars ({ "你", "好" }));
     EXPECT_TRUE (containsInvalidLyricsChar (mixed));
 }
+
+TEST (LyricRules, AReadingMarkedAfterACharacterIsNeitherSungNorCounted)
+{
+    const auto text = utf8 ("這一行(hang2)很長（cháng）_好(hǎo) 行(xyz)");
+
+    // The last mark is no syllable: its letters stay in the text, unsung and not allowed.
+    EXPECT_EQ (splitLyrics (text).joinIntoString ("|"), utf8 ("這|一|行|很|長||好|行"));
+    EXPECT_EQ (lyricReadings (text).joinIntoString ("|"), "||hang2||chang2||hao3|");
+    EXPECT_EQ (countSung (text), 7);
+    EXPECT_TRUE (containsInvalidLyricsChar (text));
+    EXPECT_FALSE (containsInvalidLyricsChar (utf8 ("這一行(hang2)很長（cháng）")));
+
+    // A mark needs its character and its closing parenthesis.
+    EXPECT_TRUE (containsInvalidLyricsChar ("(hang2)"));
+    EXPECT_TRUE (containsInvalidLyricsChar (utf8 ("行(hang2")));
+    EXPECT_EQ (lyricReadings (utf8 ("行(hang2")).joinIntoString ("|"), "");
+}
