@@ -3,6 +3,7 @@
 #include "LyricText.h"
 #include "MidiFileReader.h"
 #include "score/LyricRules.h"
+#include "score/Pinyin.h"
 #include "score/SaturatingInt.h"
 #include "score/TempoMap.h"
 
@@ -33,6 +34,7 @@ struct Part
     // Its melody (chords to their top notes) and the words its own lyrics give it.
     std::vector<RawNote> melody;
     std::vector<juce::String> words;
+    std::vector<juce::String> readings; // marked in the lyrics, numbered pinyin
     int sung = 0; // notes with a lyric of their own
 };
 
@@ -119,6 +121,7 @@ struct Lyric
     std::string bytes;
     size_t track;
     juce::StringArray characters;
+    juce::StringArray readings; // one for each of `characters`
 };
 
 // Lyric events of every track; in a karaoke file without them, its text events (less the
@@ -143,7 +146,7 @@ std::vector<Lyric> collectLyrics (const MidiFileData& file, const Scaling& scali
                 if (lyrics.size() > firstOfTrack && lyrics.back().tick == tick)
                     lyrics.back().bytes += e.data;
                 else
-                    lyrics.push_back ({ tick, e.data, t, {} });
+                    lyrics.push_back ({ tick, e.data, t, {}, {} });
             }
         }
 
@@ -163,7 +166,19 @@ std::vector<Lyric> collectLyrics (const MidiFileData& file, const Scaling& scali
     const auto* encoding = LyricText::encodingOf (texts);
 
     for (auto& lyric : lyrics)
-        lyric.characters = splitLyrics (LyricText::decode (lyric.bytes, encoding));
+    {
+        const auto text = LyricText::decode (lyric.bytes, encoding);
+        lyric.characters = splitLyrics (text);
+        lyric.readings = lyricReadings (text);
+
+        // Numbered pinyin alone, as other singing editors write lyrics: sung by its reading.
+        if (lyric.characters.isEmpty() && juce::CharacterFunctions::isDigit (text.trim().getLastCharacter()))
+            if (const auto reading = Pinyin::toNumbered (text); reading.isNotEmpty())
+            {
+                lyric.characters.add ({});
+                lyric.readings.add (reading);
+            }
+    }
 
     return lyrics;
 }
@@ -177,6 +192,7 @@ void attach (Part& part, const std::vector<const Lyric*>& lyrics, std::int64_t r
     const auto& notes = part.melody;
     const auto count = (std::int64_t) notes.size();
     part.words.assign (notes.size(), {});
+    part.readings.assign (notes.size(), {});
     std::vector<const Lyric*> owner (notes.size(), nullptr);
 
     // The nearest note without a lyric on either side of a tick, found through links that
@@ -228,9 +244,13 @@ void attach (Part& part, const std::vector<const Lyric*>& lyrics, std::int64_t r
         ++part.sung;
         const auto& characters = owner[i]->characters;
         part.words[i] = characters[0];
+        part.readings[i] = owner[i]->readings[0];
 
         for (int c = 1; c < characters.size() && i + (size_t) c < notes.size() && owner[i + (size_t) c] == nullptr; ++c)
+        {
             part.words[i + (size_t) c] = characters[c];
+            part.readings[i + (size_t) c] = owner[i]->readings[c];
+        }
     }
 }
 
@@ -365,7 +385,9 @@ MidiScoreConverter::Outcome MidiScoreConverter::convert (const void* bytes, std:
         if (start >= end)
             continue;
 
-        melody.notes.add ({ start, end, chosen->words[i], note.pitch });
+        vocalNote sung { start, end, chosen->words[i], note.pitch };
+        sung.reading = chosen->readings[i];
+        melody.notes.add (sung);
         lastEnd = std::max (lastEnd, (std::int64_t) end);
     }
 

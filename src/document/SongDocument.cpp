@@ -71,7 +71,8 @@ juce::Array<vocalNote> SongDocument::notesWithWords (bool unsung) const
         if (note.reading.isEmpty() && i < marked.size())
             note.reading = marked[i];
 
-        if (unsung || note.word.isNotEmpty())
+        // A note with a reading and no word (pinyin from a MIDI file) is sung by its reading.
+        if (unsung || note.word.isNotEmpty() || note.reading.isNotEmpty())
             result.add (note);
     }
 

@@ -38,8 +38,12 @@ juce::MidiFile MidiExporter::toMidiFile (const createVocalRequest& score)
         {
             const auto pitch = juce::jlimit (0, 127, note.pitch);
 
-            if (note.word.isNotEmpty())
-                events.push_back ({ note.start, 1, juce::MidiMessage::textMetaEvent (lyricEvent, note.word) });
+            // A chosen reading goes with its word, as "行(hang2)", or alone where the note
+            // has only its reading.
+            if (const auto lyric = note.reading.isEmpty() ? note.word : note.word.isEmpty() ? note.reading
+                                                                                            : note.word + "(" + note.reading + ")";
+                lyric.isNotEmpty())
+                events.push_back ({ note.start, 1, juce::MidiMessage::textMetaEvent (lyricEvent, lyric) });
 
             events.push_back ({ note.start, 2, juce::MidiMessage::noteOn (channel, pitch, velocity) });
             // A note without length still ends after it starts.

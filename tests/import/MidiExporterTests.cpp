@@ -1,4 +1,5 @@
 #include "import/MidiExporter.h"
+#include "MidiScoreConverter.h"
 #include "support/TemporaryFolder.h"
 #include "support/Utf8.h"
 
@@ -75,4 +76,32 @@ TEST (MidiExporter, AFileIsWrittenWholeOrNotAtAll)
     ASSERT_TRUE (blocked.createDirectory());
     EXPECT_TRUE (MidiExporter::write (scoreOf ({}), blocked).failed());
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST (MidiExporter, ChosenReadingsGoOutWithTheirWordsAndComeBackFromTheConversion)
+{
+    // 行 fixed as háng, a note with only pinyin (as other singing editors write it) and a
+    // plain word.
+    auto score = scoreOf ({ { 0, 480, utf8 ("行"), 60 }, { 480, 960, {}, 62 }, { 960, 1440, utf8 ("好"), 64 } });
+    auto& notes = score.instruments.getReference (0).notes;
+    notes.getReference (0).reading = "hang2";
+    notes.getReference (1).reading = "ma5";
+
+    const auto file = MidiExporter::toMidiFile (score);
+    EXPECT_TRUE (eventsOf (*file.getTrack (1)).contains (utf8 ("0 lyric 行(hang2)")));
+    EXPECT_TRUE (eventsOf (*file.getTrack (1)).contains ("480 lyric ma5"));
+
+    juce::MemoryOutputStream bytes;
+    ASSERT_TRUE (file.writeTo (bytes));
+    midiConverterResult back;
+    ASSERT_EQ (MidiScoreConverter::convert (bytes.getData(), bytes.getDataSize(), back), MidiScoreConverter::Outcome::converted);
+
+    const auto& read = back.instruments[0].notes;
+    ASSERT_EQ (read.size(), 3);
+    EXPECT_EQ (read[0].word, utf8 ("行"));
+    EXPECT_EQ (read[0].reading, "hang2");
+    EXPECT_EQ (read[1].word, "");
+    EXPECT_EQ (read[1].reading, "ma5");
+    EXPECT_EQ (read[2].word, utf8 ("好"));
+    EXPECT_EQ (read[2].reading, "");
 }
