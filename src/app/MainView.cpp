@@ -66,7 +66,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     midiRegion->addChangeListener (this);
 
     // Behind every other child, as text painted on the background.
-    status = std::make_unique<SongStatus> (document, midiRegion->notePanel->noteBox, config, exportedFile, versionString);
+    status = std::make_unique<SongStatus> (document, *midiRegion->notePanel, config, exportedFile, versionString);
     addAndMakeVisible (*status);
     status->toBack();
     connectScorePanels();

@@ -2,7 +2,7 @@
 
 #include "score/LyricRules.h"
 
-SongStatus::SongStatus (const SongDocument& d, const NoteBox& n, const Config& c, const juce::String& e, const juce::String& v)
+SongStatus::SongStatus (const SongDocument& d, const NotePanel& n, const Config& c, const juce::String& e, const juce::String& v)
     : document (d)
     , notes (n)
     , config (c)
@@ -26,7 +26,9 @@ void SongStatus::paint (juce::Graphics& g)
     g.drawText ("v" + version, juce::Rectangle<int> (300, 65, 60, 30), juce::Justification::centredLeft, true);
 
     // Notes without a word are left out of the vocal: say so.
-    const auto unsung = (int) std::count_if (notes.notes.begin(), notes.notes.end(), [] (const auto& note) { return note->word.isEmpty(); });
+    // A note with a reading of its own is sung by it.
+    const auto& shown = notes.noteBox.notes;
+    const auto unsung = (int) std::count_if (shown.begin(), shown.end(), [this] (const auto& note) { return note->word.isEmpty() && notes.chosenReading (note->id).isEmpty(); });
 
     if (unsung > 0)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Config.h"
-#include "roll/NoteBox.h"
+#include "roll/NotePanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,13 +10,13 @@
 class SongStatus : public juce::Component
 {
 public:
-    SongStatus (const SongDocument& document, const NoteBox& notes, const Config& config, const juce::String& exportedFile, const juce::String& version);
+    SongStatus (const SongDocument& document, const NotePanel& notes, const Config& config, const juce::String& exportedFile, const juce::String& version);
 
     void paint (juce::Graphics& g) override;
 
 private:
     const SongDocument& document;
-    const NoteBox& notes;
+    const NotePanel& notes;
     const Config& config;
     const juce::String& exportedFile;
     const juce::String& version;

@@ -281,8 +281,12 @@ void MidiRegion::setPlayPositionAtX (double x) { setPlayPosition (gridCell (tick
 
 bool MidiRegion::canGenerate()
 {
-    return ! notePanel->noteBox.notesWithWords().isEmpty() && ! notePanel->noteBox.busy
-           && ! containsInvalidLyricsChar (document.lyrics());
+    // A note with a reading and no word is sung by its reading.
+    const auto& notes = notePanel->noteBox.notes;
+    const auto sung = ! notePanel->noteBox.notesWithWords().isEmpty()
+                      || std::any_of (notes.begin(), notes.end(), [this] (const auto& note) { return notePanel->chosenReading (note->id).isNotEmpty(); });
+
+    return sung && ! notePanel->noteBox.busy && ! containsInvalidLyricsChar (document.lyrics());
 }
 
 bool MidiRegion::isInterestedInFileDrag (const juce::StringArray&) { return true; }

@@ -4,6 +4,8 @@
 #include "support/Utf8.h"
 
 #include "document/SongFile.h"
+#include "MidiScoreConverter.h"
+#include "score/ScoreJson.h"
 #include "score/VocalRequestReader.h"
 #include "VocalRenderer.h"
 
@@ -189,5 +191,32 @@ TEST_F (NoteReadingsTest, ASavedSongKeepsItsReadings)
     pumpMessagesFor (50);
     ASSERT_EQ (panel().noteBox.notes.size(), 2u);
     EXPECT_EQ (readingOf (1), "hang2");
+    EXPECT_EQ (readingColourUnder (1), NotePanel::chosenReadingColour);
+}
+
+TEST_F (NoteReadingsTest, AnExportedMidiFileDroppedAgainBringsItsReadingsBack)
+{
+    pick = utf8 ("háng");
+    rightClick (1);
+    view->songCommands->exportMidiToResultFolder();
+    const juce::File exported (view->exportedFile);
+    ASSERT_TRUE (exported.existsAsFile());
+
+    // The service converts it as its own converter does.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (exported.loadFileAsData (bytes));
+    midiConverterResult converted;
+    ASSERT_EQ (MidiScoreConverter::convert (bytes.getData(), bytes.getSize(), converted), MidiScoreConverter::Outcome::converted);
+    service.answer ("POST", "/music/api/plugin/v1/midi/convert", { 200, midiConverterResultToJsonText (converted).toStdString() });
+
+    view->songCommands->newSong();
+    pumpMessagesFor (20);
+    ASSERT_TRUE (panel().noteBox.notes.empty());
+    view->midiRegion->filesDropped ({ exported.getFullPathName() }, 10, 10);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return view->state.get() == StateController::loaded && panel().noteBox.notes.size() == 2; }, 5000));
+
+    EXPECT_EQ (readingOf (1), "hang2");
+    EXPECT_EQ (readingOf (0), "");
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("銀行"));
     EXPECT_EQ (readingColourUnder (1), NotePanel::chosenReadingColour);
 }
