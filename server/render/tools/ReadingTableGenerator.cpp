@@ -300,6 +300,58 @@ void walk (const std::vector<char>& tree, const std::vector<char>& dictionary, s
 }
 } // namespace
 
+// Words whose reading in Taiwan's standard (the Ministry of Education's revised Mandarin
+// dictionary, 教育部《重編國語辭典修訂本》) differs from libchewing's commonest, or which
+// libchewing lacks and a singer reads as one word: neutral tones of the standard (記得,
+// 覺得, 力量), senses that common typing gets wrong (當作 dàng, 角色 jué, 給予 jǐ), and
+// pairs whose second character a longer phrase would otherwise take (都會 in 一切都會,
+// 很長). Written by hand from that dictionary's entries; each is a phrase of its own at
+// least `correctionFrequency` times.
+struct Correction
+{
+    const char* text;
+    const char* readings;
+};
+
+const Correction corrections[] = {
+    { "當作", "dang4 zuo4" },
+    { "當成", "dang4 cheng2" },
+    { "角色", "jue2 se4" },
+    { "主角", "zhu3 jue2" },
+    { "配角", "pei4 jue2" },
+    { "給予", "ji3 yu3" },
+    { "強迫", "qiang3 po4" },
+    { "勉強", "mian3 qiang3" },
+    { "教授", "jiao4 shou4" },
+    { "很長", "hen3 chang2" },
+    { "記得", "ji4 de5" },
+    { "覺得", "jue2 de5" },
+    { "曉得", "xiao3 de5" },
+    { "懂得", "dong3 de5" },
+    { "值得", "zhi2 de5" },
+    { "力量", "li4 liang5" },
+    { "睡不著", "shui4 bu5 zhao2" },
+    { "都會", "dou1 hui4" },
+    { "上當", "shang4 dang4" },
+    { "中了", "zhong4 le5" },
+    { "兩行", "liang3 hang2" },
+    { "這一行", "zhe4 yi4 hang2" },
+    { "穿著", "chuan1 zhe5" },
+    { "轉個", "zhuan4 ge5" },
+    { "調配", "tiao2 pei4" },
+    { "調和", "tiao2 he2" },
+    { "教會", "jiao1 hui4" },
+    { "以為", "yi3 wei2" },
+};
+
+constexpr unsigned correctionFrequency = 4000;
+
+std::vector<std::string> splitWords (const std::string& text)
+{
+    std::istringstream in (text);
+    return { std::istream_iterator<std::string> (in), std::istream_iterator<std::string>() };
+}
+
 int main (int argc, char** argv)
 {
     if (argc != 4)
@@ -350,6 +402,22 @@ int main (int argc, char** argv)
     Alone alone;
     std::vector<unsigned> phones;
     walk (tree, dictionary, 0, phones, phrases, alone);
+
+    for (const auto& correction : corrections)
+    {
+        const auto text = sungCharacters (correction.text);
+        const auto readings = splitWords (correction.readings);
+
+        if (text.size() != readings.size())
+        {
+            std::cerr << "reading-table: a correction whose readings do not fit its text: " << correction.text << "\n";
+            return 1;
+        }
+
+        auto& phrase = phrases[text];
+        phrase.readings = readings;
+        phrase.frequency = std::max (phrase.frequency, correctionFrequency);
+    }
 
     std::map<std::string, int> indexOf;
     std::vector<std::string> syllables { "" };

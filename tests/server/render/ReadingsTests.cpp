@@ -45,7 +45,7 @@ TEST (Readings, PolyphonicCharactersAreReadByTheWordTheyStandIn)
         { "差不多", "cha1 bu4 duo1" },
         { "傳說", "chuan2 shuo1" },
         { "自傳", "zi4 zhuan4" },
-        { "角色", "jiao3 se4" },
+        { "角色", "jue2 se4" },
         { "調皮", "tiao2 pi2" },
         { "聲調", "sheng1 diao4" },
         { "似的", "shi4 de5" },
@@ -63,6 +63,12 @@ TEST (Readings, PolyphonicCharactersAreReadByTheWordTheyStandIn)
         { "模樣", "mo2 yang4" },
         { "模糊", "mo2 hu2" },
         { "暖和", "nuan3 huo5" },
+        // Taiwan's standard where common typing differs, and its neutral tones.
+        { "當作", "dang4 zuo4" },
+        { "給予", "ji3 yu3" },
+        { "記得你", "ji4 de5 ni3" },
+        { "一切都會好", "yi2 qie4 dou1 hui4 hao3" },
+        { "這一行", "zhe4 yi4 hang2" },
         // A word across two notes' characters, and a character alone in its sense.
         { "為你唱歌", "wei4 ni3 chang4 ge1" },
         { "他長得很高", "ta1 zhang3 de5 hen3 gao1" },
