@@ -192,7 +192,7 @@ TEST (Readings, MostPolyphonicCharactersInSongLinesAreReadRight)
 {
     const juce::File data (VOXLET_SOURCE_DIR "/tests/server/render/data");
 
-    for (const auto* name : { "readings-tuned.txt", "readings-heldout.txt" })
+    for (const auto* name : { "readings-tuned.txt", "readings-heldout.txt", "readings-unseen.txt" })
     {
         const auto accuracy = accuracyOn (data.getChildFile (name));
         ASSERT_GT (accuracy.checked, 50) << name;
@@ -205,6 +205,12 @@ TEST (Readings, MostPolyphonicCharactersInSongLinesAreReadRight)
         {
             EXPECT_GE (share (accuracy.initialAndFinal), 97.0) << accuracy.misses.joinIntoString ("\n");
             EXPECT_GE (share (accuracy.withTone), 90.0) << accuracy.misses.joinIntoString ("\n");
+        }
+
+        if (juce::String (name).contains ("unseen"))
+        {
+            EXPECT_GE (share (accuracy.initialAndFinal), 98.0) << accuracy.misses.joinIntoString ("\n");
+            EXPECT_GE (share (accuracy.withTone), 94.0) << accuracy.misses.joinIntoString ("\n");
         }
     }
 }
