@@ -145,6 +145,18 @@ juce::String aloneReading (juce::juce_wchar c)
     }
 }
 
+// 為 is "to be, as" (wéi) in 以…為… (以你為榮, 以此為家): a 以 a few characters before it.
+bool readsAsWei2 (const std::vector<juce::juce_wchar>& run, size_t from, size_t at)
+{
+    constexpr size_t reach = 4;
+
+    for (auto k = at; k > from && at - k < reach;)
+        if (run[--k] == 0x4EE5) // 以
+            return true;
+
+    return false;
+}
+
 void readRun (const std::vector<juce::juce_wchar>& run, size_t from, size_t to, std::vector<juce::String>& readings)
 {
     std::vector<bool> alone (run.size(), false), endsWord (run.size(), false);
@@ -200,6 +212,14 @@ void readRun (const std::vector<juce::juce_wchar>& run, size_t from, size_t to, 
         else if (c == 0x5F97 && alone[i] && i > from && juce::String (juce::CharPointer_UTF8 ("我你他她它們咱也就都還")).containsChar (run[i - 1])) // 我得走
         {
             reading = "dei3";
+        }
+        else if (c == 0x6559 && alone[i] && i + 1 < to && juce::String (juce::CharPointer_UTF8 ("我你他她它們咱大家")).containsChar (run[i + 1])) // 教我唱
+        {
+            reading = "jiao1";
+        }
+        else if (c == 0x70BA && alone[i] && readsAsWei2 (run, from, i)) // 以你為榮
+        {
+            reading = "wei2";
         }
     }
 }

@@ -69,6 +69,11 @@ TEST (Readings, PolyphonicCharactersAreReadByTheWordTheyStandIn)
         { "記得你", "ji4 de5 ni3" },
         { "一切都會好", "yi2 qie4 dou1 hui4 hao3" },
         { "這一行", "zhe4 yi4 hang2" },
+        // Context: 教 before who is taught, 為 in 以…為….
+        { "教你唱歌", "jiao1 ni3 chang4 ge1" },
+        { "教室", "jiao4 shi4" },
+        { "以你為榮", "yi3 ni3 wei2 rong2" },
+        { "為你唱歌", "wei4 ni3 chang4 ge1" },
         // A word across two notes' characters, and a character alone in its sense.
         { "為你唱歌", "wei4 ni3 chang4 ge1" },
         { "他長得很高", "ta1 zhang3 de5 hen3 gao1" },
