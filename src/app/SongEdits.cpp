@@ -22,7 +22,8 @@ Song SongEdits::current() const { return { metadata, document.length, document.l
 
 void SongEdits::newSong (bool newStep)
 {
-    Song song { {}, 0, document.lyrics(), {} };
+    // New starts with empty lyrics; a song begun by drawing keeps the words typed for it.
+    Song song { {}, 0, newStep ? juce::String() : document.lyrics(), {} };
     song.header.ticksPerBeat = 480;
     song.header.numberOfBars = 16;
     song.header.tempoChanges = { tempoChange { 0, kDefaultTempo } };

@@ -22,8 +22,9 @@ public:
 
     Song current() const;
 
-    // 16 bars of 4/4 at 120 bpm, 480 ticks a beat, without notes; part of the step under
-    // way unless `newStep`.
+    // 16 bars of 4/4 at 120 bpm, 480 ticks a beat, without notes; New (`newStep`, a step
+    // of its own) also empties the lyrics, a song begun by drawing (part of the drawing's
+    // step) keeps them.
     void newSong (bool newStep);
 
     // The song and every note replaced, as one step; `before` is the song as it stood

@@ -109,11 +109,18 @@ juce::String MidiConverter::lyricsWithWordsOf (const midiConverterResult& result
     auto notes = result.instruments.getReference (0).notes;
     std::stable_sort (notes.begin(), notes.end(), [] (const vocalNote& a, const vocalNote& b) { return a.start < b.start; });
 
-    auto text = lyrics;
+    // A file with words sings its own: the lyrics typed before belonged to another melody
+    // (the drop's undo brings them back). A file without words keeps them.
+    const auto hasWords = std::any_of (notes.begin(), notes.end(), [] (const vocalNote& note) { return ! splitLyrics (note.word).isEmpty() || note.reading.isNotEmpty(); });
+
+    if (! hasWords)
+        return lyrics;
+
+    juce::String text;
     int gaps = 0;
 
     // A note without a word keeps its place with a gap, unless no word follows it.
-    for (int i = splitLyrics (lyrics).size(); i < notes.size(); ++i)
+    for (int i = 0; i < notes.size(); ++i)
     {
         const auto sung = splitLyrics (notes.getReference (i).word);
 

@@ -40,9 +40,9 @@ public:
     // Where the score ends: the last sixteenth before the end of its last bar.
     static int endTickOf (const midiConverterResult& result);
 
-    // The lyrics that give every note of the score its word: `lyrics` as they are, whose
-    // sung characters take the first notes, then the sung character of each later note in
-    // start order, with a word gap ("＿") for each note without one before it.
+    // The lyrics that give every note of the score its word: the sung character of each
+    // note in start order, with a word gap ("＿") for each note without one before a later
+    // word; `lyrics` as they are when the file has no words at all.
     static juce::String lyricsWithWordsOf (const midiConverterResult& result, const juce::String& lyrics);
 
 private:

@@ -121,17 +121,24 @@ TEST_F (EndToEnd, TheWordsOfADroppedFileReachTheNotesAndTheLyrics)
     view->timerCallback();
     EXPECT_EQ (juce::JSON::parse (home.file (".quillo/config.json").loadFileAsString())["lyrics"].toString(), sung);
 
-    // Two characters typed before the drop take the first two notes; the file's words follow.
+    // Lyrics typed before a file with words give way to its words, and come back with
+    // the drop's undo.
     view->lyricsEditor.setText (utf8 ("你好"), true);
     pumpMessagesFor (50);
     drop (song ({ "我", "愛", "唱", "歌" }, 4), "typed.mid");
-    EXPECT_EQ (words(), characters ("你好唱歌"));
-    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("你好唱歌"));
+    EXPECT_EQ (words(), characters ("我愛唱歌"));
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("我愛唱歌"));
+
+    view->document.undo();
+    pumpMessagesFor (20);
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("你好"));
 
     // A file without words leaves the field as it is.
     drop (song ({}, 3), "plain.mid");
-    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("你好唱歌"));
-    EXPECT_EQ (words(), characters ("你好唱"));
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("你好"));
+    auto twoOfThree = characters ("你好");
+    twoOfThree.add ({});
+    EXPECT_EQ (words(), twoOfThree);
 }
 
 TEST_F (EndToEnd, TheWordsOfADroppedFileSurviveAnEditAndARestart)

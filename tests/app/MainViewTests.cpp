@@ -530,13 +530,16 @@ TEST_F (SongTest, CtrlNStartsAnEmptySongWithoutAsking)
     home.file (".quillo/midi.json").replaceWithText (convertedScore);
     auto view = open();
     view->config.midiFile = "/home/someone/song.mid";
+    type (*view, utf8 ("天空好"));
     ASSERT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 3u);
     ASSERT_EQ (view->metadata.numberOfBars, 4);
 
     EXPECT_TRUE (view->keyPressed (juce::KeyPress ('n', juce::ModifierKeys::ctrlModifier, 0)));
     pumpMessagesFor (50);
 
+    // The lyrics belonged to the song that went: New starts without them.
     EXPECT_TRUE (shown.empty());
+    EXPECT_TRUE (view->lyricsEditor.getText().isEmpty());
     EXPECT_TRUE (view->midiRegion->notePanel->noteBox.notes.empty());
     EXPECT_EQ (view->metadata.numberOfBars, 16);
     EXPECT_EQ (view->metadata.ticksPerBeat, 480);
@@ -550,6 +553,12 @@ TEST_F (SongTest, CtrlNStartsAnEmptySongWithoutAsking)
 
     // A plain N is a key like any other.
     EXPECT_FALSE (view->keyPressed (juce::KeyPress ('n')));
+
+    // New is one step: undone, the song and its lyrics are back.
+    view->document.undo();
+    pumpMessagesFor (20);
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("天空好"));
+    EXPECT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 3u);
 }
 
 TEST_F (SongTest, TheScoreGrowsByWholeBarsToHoldANoteDrawnOrStretchedPastItsEnd)
