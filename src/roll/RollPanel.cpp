@@ -32,12 +32,20 @@ void RollPanel::paint (juce::Graphics& g)
 {
     if (state.get() != StateController::loaded)
     {
+        const auto converting = state.get() == StateController::converting;
         g.setColour (juce::Colour (hintColour));
         g.setFont (StyleResources::hintFont());
-        g.drawFittedText (state.get() == StateController::converting ? "LOADING..." : "DRAG THE MIDI FILE",
-                          getLocalBounds(),
-                          juce::Justification::centred,
-                          1);
+        g.drawFittedText (converting ? "LOADING..." : "DRAG THE MIDI FILE", getLocalBounds(), juce::Justification::centred, 1);
+
+        // An empty roll is also drawn on.
+        if (! converting)
+        {
+            const auto below = getLocalBounds().withTrimmedTop (getHeight() / 2 + (int) StyleResources::hintFont().getHeight()).withHeight (20);
+            g.setColour (juce::Colour (hintColour).withAlpha (0.7f));
+            g.setFont (juce::Font (13.0f));
+            g.drawFittedText ("or draw notes with the pencil", below, juce::Justification::centredTop, 1);
+        }
+
         return;
     }
 

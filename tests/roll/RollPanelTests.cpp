@@ -138,6 +138,9 @@ TEST_F (RollPanelTest, HintTextInsteadOfTheRollUntilAScoreIsLoaded)
         EXPECT_TRUE (anyPixel (image, { width / 2 - 60, height / 2 - 8, 120, 16 }, [] (juce::Colour c) { return c.getAlpha() > 200 && c.getBrightness() > 0.8f; }));
         EXPECT_FALSE (anyPixel (image, { 0, 0, width, height / 2 - 20 }, [] (juce::Colour c) { return c.getAlpha() > 0; })) << "rows or lines drawn";
         EXPECT_FALSE (anyPixel (top, top.getBounds(), [] (juce::Colour c) { return c != juce::Colours::black; })) << "the ruler is not plain black";
+
+        // Under the hint, the other way to start: drawing (not while a file loads).
+        EXPECT_EQ (anyPixel (image, { width / 2 - 100, height / 2 + 10, 200, 30 }, [] (juce::Colour c) { return c.getAlpha() > 100; }), rollState == StateController::empty);
     }
 }
 
