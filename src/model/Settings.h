@@ -53,7 +53,8 @@ struct Settings
     juce::File nextResultFile (const juce::String& extension) const
     {
         const auto folder = resolve (resultFolder);
-        const auto baseName = midiFile.isEmpty() ? juce::String() : juce::File::createFileWithoutCheckingPath (midiFile).getFileNameWithoutExtension();
+        // A song that came from no file is "untitled", as its window says.
+        const auto baseName = midiFile.isEmpty() ? juce::String ("untitled") : juce::File::createFileWithoutCheckingPath (midiFile).getFileNameWithoutExtension();
 
         int n = 0;
 

@@ -248,7 +248,7 @@ TEST_F (EndToEnd, AnExportedMidiFileDroppedBackGivesTheSameScore)
 
     const auto before = view->buildRequest (true);
     view->songCommands->exportMidiToResultFolder();
-    const auto exported = Settings::resolve (view->config.resultFolder).getChildFile ("_0.mid");
+    const auto exported = Settings::resolve (view->config.resultFolder).getChildFile ("untitled_0.mid");
     ASSERT_TRUE (exported.existsAsFile());
 
     // A new song with an empty lyrics field, and the file dropped on it.

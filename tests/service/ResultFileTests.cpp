@@ -23,7 +23,7 @@ TEST (ResultFileTest, ResultFilesAreNumberedAfterTheMidiFileInAFolderMadeOnDeman
     auto settings = settingsIn (folder, {});
     const auto results = folder.get().getChildFile ("results");
 
-    EXPECT_EQ (ResultFile::claim (settings, ".wav"), results.getChildFile ("_0.wav"));
+    EXPECT_EQ (ResultFile::claim (settings, ".wav"), results.getChildFile ("untitled_0.wav"));
 
     settings.midiFile = "/somewhere/song.mid";
     results.getChildFile ("song_0.wav").create();
