@@ -47,6 +47,14 @@ void VersionDialog::showServiceProblem (const juce::String& reason)
     repaint();
 }
 
+void VersionDialog::onServiceUnreachable()
+{
+    // Not a verdict on the version: the user needs the service running, not an update.
+    message = juce::String (juce::CharPointer_UTF8 ("無法連線到歌聲服務"));
+    detail = juce::String (juce::CharPointer_UTF8 ("請確認歌聲服務已啟動、網路可以連線，然後重新開啟程式"));
+    repaint();
+}
+
 void VersionDialog::onVersionRejected (const juce::String&)
 {
     // The reason goes only to the log: the user always sees how to get going again.

@@ -16,6 +16,7 @@ public:
     void paint (juce::Graphics& g) override;
     void onVersionAccepted() override;
     void onVersionRejected (const juce::String& reason) override;
+    void onServiceUnreachable() override;
 
     // The program's own service could not start: says so, with why, for the rest of the run.
     void showServiceProblem (const juce::String& reason);

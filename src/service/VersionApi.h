@@ -19,6 +19,9 @@ public:
     virtual void onVersionAccepted() = 0;
     virtual void onVersionRejected (const juce::String& message) = 0;
 
+    // No attempt reached the service at all: nothing was said about the version.
+    virtual void onServiceUnreachable() { onVersionRejected ("the service could not be reached"); }
+
     const juce::String version;
     RequestAbort requestAbort;
 

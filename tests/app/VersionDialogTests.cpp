@@ -58,7 +58,7 @@ TEST_F (VersionDialogTest, ARejectionKeepsTheOverlayWithTheFixedMessage)
     EXPECT_EQ (service.requestCount(), 3u);
 }
 
-TEST_F (VersionDialogTest, AnUnreachableServiceGivesTheSameMessage)
+TEST_F (VersionDialogTest, AnUnreachableServiceIsSaidToBeUnreachableNotTheVersionTooOld)
 {
     settings.baseUrl = "http://127.0.0.1:1/music/api/plugin";
     testing::internal::CaptureStderr();
@@ -66,7 +66,8 @@ TEST_F (VersionDialogTest, AnUnreachableServiceGivesTheSameMessage)
     const auto lines = juce::StringArray::fromLines (juce::String (testing::internal::GetCapturedStderr()).trimEnd());
 
     EXPECT_TRUE (dialog.isVisible());
-    EXPECT_EQ (dialog.message, juce::String (juce::CharPointer_UTF8 ("版本過舊，請至官網更新至最新版")));
+    EXPECT_EQ (dialog.message, juce::String (juce::CharPointer_UTF8 ("無法連線到歌聲服務")));
+    EXPECT_TRUE (dialog.detail.contains (juce::String (juce::CharPointer_UTF8 ("重新開啟程式")))) << dialog.detail;
     EXPECT_EQ (lines.size(), 3);
     EXPECT_EQ (lines[0], "[VersionApi] url create input stream is nullptr");
 }
