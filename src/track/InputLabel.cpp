@@ -51,8 +51,14 @@ void InputLabel::mouseDoubleClick (const juce::MouseEvent&) { startEditing (text
 
 void InputLabel::paint (juce::Graphics& g)
 {
+    const auto field = getLocalBounds().toFloat().reduced (1.0f, 3.0f);
+    g.setColour (juce::Colour (fieldColour));
+    g.fillRoundedRectangle (field, 3.0f);
+    g.setColour (juce::Colour (frameColour));
+    g.drawRoundedRectangle (field, 3.0f, 1.0f);
+
     g.setColour (juce::Colours::white);
-    g.drawText (text, getLocalBounds().toFloat(), juce::Justification::centredRight, true);
+    g.drawText (text, field.reduced (4.0f, 0.0f), juce::Justification::centredRight, true);
 }
 
 void InputLabel::resized() { editor->setBounds (getLocalBounds()); }

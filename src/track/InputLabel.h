@@ -3,10 +3,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A read-out that turns into a text field on double-click: Return applies what was typed
-// (each kind checks its own format), Escape abandons it.
+// (each kind checks its own format), Escape abandons it. Framed as a field, so it reads as
+// one that can be typed into; its tooltip says how.
 class InputLabel : public juce::Component
+    , public juce::SettableTooltipClient
 {
 public:
+    static constexpr juce::uint32 frameColour = 0xff6e6e6e;
+    static constexpr juce::uint32 fieldColour = 0xff1c1c1c;
+
     explicit InputLabel (const juce::String& initialText);
     ~InputLabel() override;
 

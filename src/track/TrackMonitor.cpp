@@ -22,6 +22,11 @@ TrackMonitor::TrackMonitor (vocalMetadata& s, TempoEditor& t, TimeSignatureEdito
     };
     addAndMakeVisible (*timeSignatureController);
 
+    const auto tip = [] (InputLabel& field, const char* text) { field.setTooltip (juce::String (juce::CharPointer_UTF8 (text))); };
+    tip (*barsController, "播放位置（小節:拍:十六分音符），按兩下輸入");
+    tip (*tempoController, "速度（每分鐘拍數），按兩下輸入");
+    tip (*timeSignatureController, "拍號（例如 3/4），按兩下輸入");
+
     setSize (160, 30);
 }
 

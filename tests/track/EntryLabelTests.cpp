@@ -238,3 +238,19 @@ TEST_F (EntryTest, TheMonitorShowsWhatIsInForceAtThePlayHead)
     monitor.showPosition (0, position);
     EXPECT_EQ (monitor.tempoController->editor->getText(), "88");
 }
+
+TEST_F (EntryTest, TheFieldsAreFramedAsFieldsAndSayHowToTypeInThem)
+{
+    monitor.setSize (160, 30);
+    const auto image = paintOf (monitor);
+
+    for (auto* field : { static_cast<InputLabel*> (monitor.barsController.get()), static_cast<InputLabel*> (monitor.tempoController.get()), static_cast<InputLabel*> (monitor.timeSignatureController.get()) })
+    {
+        // The frame's left edge, at mid height, and the field darker than the frame inside it.
+        const auto bounds = field->getBounds();
+        const auto edge = image.getPixelAt (bounds.getX() + 1, bounds.getCentreY());
+        EXPECT_GT (edge.getBrightness(), juce::Colour (InputLabel::fieldColour).getBrightness() + 0.1f) << field->getTooltip();
+        EXPECT_EQ (image.getPixelAt (bounds.getX() + 3, bounds.getCentreY()), juce::Colour (InputLabel::fieldColour)) << field->getTooltip();
+        EXPECT_TRUE (field->getTooltip().contains (juce::String (juce::CharPointer_UTF8 ("按兩下輸入")))) << field->getTooltip();
+    }
+}
