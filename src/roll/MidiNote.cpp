@@ -105,8 +105,14 @@ void MidiNote::mouseUp (const juce::MouseEvent& e)
 
 void MidiNote::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (state == selected ? selectedColour : state == locked ? lockedColour
-                                                                                  : normalColour));
+    const juce::Colour fill (state == selected ? selectedColour : state == locked ? lockedColour
+                                                                                  : normalColour);
+    g.fillAll (fill);
+
+    // Two notes of one pitch side by side read as two.
+    g.setColour (fill.darker (0.8f));
+    g.drawRect (getLocalBounds(), 1);
+
     g.setColour (juce::Colours::white);
     g.drawText (word, getLocalBounds(), juce::Justification::centred, true);
 }

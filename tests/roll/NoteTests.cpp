@@ -209,3 +209,19 @@ TEST_F (NoteTest, TheLeftEdgeStopsAtTheStartOfTheScore)
     EXPECT_EQ (note.start, 0);
     EXPECT_EQ (note.end, 960);
 }
+
+TEST_F (NoteTest, TwoNotesOfOnePitchSideBySideShowTheirBorder)
+{
+    panel.createNote (0, 480, 60, {});
+    panel.createNote (480, 960, 60, {});
+    panel.updateLayout();
+    const auto image = panel.createComponentSnapshot (panel.getLocalBounds());
+
+    const auto y = noteAt (0).getBounds().getCentreY();
+    const auto boundary = noteAt (1).getX();
+    const juce::Colour fill (MidiNote::normalColour);
+
+    EXPECT_EQ (image.getPixelAt (boundary - 20, y), fill);
+    EXPECT_LT (image.getPixelAt (boundary - 1, y).getBrightness(), fill.getBrightness() * 0.6f);
+    EXPECT_LT (image.getPixelAt (boundary, y).getBrightness(), fill.getBrightness() * 0.6f);
+}
