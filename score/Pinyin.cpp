@@ -48,6 +48,15 @@ const std::set<std::string>& syllables()
     return all;
 }
 
+// The vowels with their four tone marks, in the order of `vowels`.
+const char* const vowels = "aeiouv";
+
+const juce::String& markedVowels()
+{
+    static const juce::String marked (juce::CharPointer_UTF8 ("āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜ"));
+    return marked;
+}
+
 struct Marked
 {
     juce::juce_wchar base;
@@ -57,11 +66,8 @@ struct Marked
 // A vowel with a tone mark: its letter (ü as "v") and tone; tone 0 for any other character.
 Marked unmark (juce::juce_wchar c)
 {
-    static const juce::String marked = juce::String (juce::CharPointer_UTF8 ("āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜ"));
-    static const char bases[] = "aeiouv";
-
-    if (const auto at = marked.indexOfChar (c); at >= 0)
-        return { (juce::juce_wchar) bases[at / 4], at % 4 + 1 };
+    if (const auto at = markedVowels().indexOfChar (c); at >= 0)
+        return { (juce::juce_wchar) vowels[at / 4], at % 4 + 1 };
 
     return { c, 0 };
 }
@@ -143,7 +149,6 @@ juce::String Pinyin::withToneMark (const juce::String& numbered)
     if (at < 0)
         at = letters.lastIndexOfAnyOf ("iouv");
 
-    static const juce::String marked = juce::String (juce::CharPointer_UTF8 ("āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜ"));
     juce::String shown;
 
     for (int i = 0; i < letters.length(); ++i)
@@ -151,7 +156,7 @@ juce::String Pinyin::withToneMark (const juce::String& numbered)
         const auto c = letters[i];
 
         if (i == at && tone >= 1 && tone <= 4)
-            shown << juce::String::charToString (marked[juce::String ("aeiouv").indexOfChar (c) * 4 + tone - 1]);
+            shown << juce::String::charToString (markedVowels()[juce::String (vowels).indexOfChar (c) * 4 + tone - 1]);
         else
             shown << juce::String::charToString (c == 'v' ? (juce::juce_wchar) 0xFC : c);
     }

@@ -474,24 +474,28 @@ struct VocalService::Impl
     // The body as a JSON object, or false with the error answered.
     static bool readJsonObject (const httplib::Request& request, httplib::Response& response, juce::var& root)
     {
+        const auto refuse = [&response] (const ServiceErrors::Kind& kind, const juce::String& message) {
+            sendError (response, kind, message);
+            return false;
+        };
         const juce::String type (request.get_header_value ("Content-Type"));
 
         if (! type.trim().toLowerCase().startsWith ("application/json"))
-            return sendError (response, ServiceErrors::notJsonType, "Content-Type must be application/json, not \"" + type.substring (0, 64) + "\""), false;
+            return refuse (ServiceErrors::notJsonType, "Content-Type must be application/json, not \"" + type.substring (0, 64) + "\"");
 
         if ((juce::int64) request.body.size() > maxScoreBytes)
-            return sendError (response, ServiceErrors::scoreTooLarge, "the score document is larger than 4 MiB"), false;
+            return refuse (ServiceErrors::scoreTooLarge, "the score document is larger than 4 MiB");
 
         if (request.body.find ('\0') != std::string::npos || ! juce::CharPointer_UTF8::isValidString (request.body.data(), (int) request.body.size()))
-            return sendError (response, ServiceErrors::notJson, "the body is not valid UTF-8 text"), false;
+            return refuse (ServiceErrors::notJson, "the body is not valid UTF-8 text");
 
         if (const auto fault = overBudget (request.body); fault.isNotEmpty())
-            return sendError (response, ServiceErrors::notJson, fault), false;
+            return refuse (ServiceErrors::notJson, fault);
 
         const auto text = juce::String::fromUTF8 (request.body.data(), (int) request.body.size());
 
         if (const auto parsed = parseJsonObjectQuietly (text, root); parsed.failed())
-            return sendError (response, ServiceErrors::notJson, "the body is not a JSON object: " + parsed.getErrorMessage()), false;
+            return refuse (ServiceErrors::notJson, "the body is not a JSON object: " + parsed.getErrorMessage());
 
         return true;
     }

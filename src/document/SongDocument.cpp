@@ -113,8 +113,7 @@ std::vector<int> SongDocument::replaceNotes (const juce::Array<vocalNote>& notes
         ids.push_back (id);
     }
 
-    for (auto* listener : listeners)
-        listener->notesPlaced();
+    tell ([] (Listener& listener) { listener.notesPlaced(); });
 
     return ids;
 }
@@ -130,8 +129,7 @@ int SongDocument::place (const vocalNote& note)
     const auto id = newId();
     records[id] = kept (note);
 
-    for (auto* listener : listeners)
-        listener->notesPlaced();
+    tell ([] (Listener& listener) { listener.notesPlaced(); });
 
     return id;
 }
@@ -157,8 +155,7 @@ void SongDocument::apply (const std::vector<NoteChange>& changes, bool forward)
             records.erase (change.id);
     }
 
-    for (auto* listener : listeners)
-        listener->notesChanged (changes, forward);
+    tell ([&] (Listener& listener) { listener.notesChanged (changes, forward); });
 }
 
 void SongDocument::setLyrics (const juce::String& text)
@@ -168,8 +165,7 @@ void SongDocument::setLyrics (const juce::String& text)
 
     lyricsText = text;
 
-    for (auto* listener : listeners)
-        listener->lyricsChanged();
+    tell ([] (Listener& listener) { listener.lyricsChanged(); });
 }
 
 void SongDocument::typeLyrics (const juce::String& text)

@@ -130,6 +130,11 @@ public:
 
 private:
     void apply (const std::vector<NoteChange>& changes, bool forward);
+    void tell (const std::function<void (Listener&)>& news)
+    {
+        for (auto* listener : listeners)
+            news (*listener);
+    }
 
     static constexpr const char* typingStep = "typing";
     juce::String lyricsText;

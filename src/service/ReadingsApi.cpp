@@ -17,17 +17,16 @@ ReadingsApi::~ReadingsApi()
     masterReference.clear();
 }
 
-void ReadingsApi::forget()
+juce::uint32 ReadingsApi::forget()
 {
-    requestAbort.begin();
     worker.removeAllJobs (false, 0);
+    return requestAbort.begin();
 }
 
 void ReadingsApi::ask (const juce::StringArray& words, std::vector<int> tags)
 {
     // A newer question makes every earlier one stale, asked or still waiting.
-    forget();
-    const auto ticket = requestAbort.begin();
+    const auto ticket = forget();
 
     worker.addJob ([this, ticket, words, tags = std::move (tags), baseUrl = settings.baseUrl] {
         if (! requestAbort.isCurrent (ticket))

@@ -30,8 +30,8 @@ public:
     // word, the asker's own) come back with the answer.
     void ask (const juce::StringArray& words, std::vector<int> tags);
 
-    // Drops every question not yet answered.
-    void forget();
+    // Drops every question not yet answered; the ticket a new one would carry.
+    juce::uint32 forget();
 
     // The answer to the latest question, with its tags. A failed question is not
     // answered: the last answer stands.
