@@ -36,6 +36,13 @@ void SongStatus::paint (juce::Graphics& g)
         g.drawText (juce::String (unsung) + juce::String (juce::CharPointer_UTF8 (" 個音符沒有歌詞，不會被唱出")), juce::Rectangle<int> (W - juce::jmin (W, 340), 90, 320, 30), juce::Justification::centredRight, true);
     }
 
+    // Under the roll, where the notes are.
+    if (const auto overlaps = notes.noteBox.overlaps; overlaps > 0)
+    {
+        g.setColour (juce::Colour (MidiNote::overlapColour));
+        g.drawText (juce::String (overlaps) + juce::String (juce::CharPointer_UTF8 (" 個音符重疊")), juce::Rectangle<int> (20, H - juce::jmin (H, 30), 300, juce::jmin (H, 30)), juce::Justification::centredLeft, true);
+    }
+
     if (containsInvalidLyricsChar (text))
     {
         g.setColour (juce::Colour (0xffff0000));

@@ -1,6 +1,8 @@
 #include "NoteOperations.h"
 
 #include <limits>
+#include <map>
+#include <set>
 
 NoteOperations::NoteOperations (SongDocument& songDocument)
     : document (songDocument)
@@ -165,6 +167,51 @@ std::pair<int, int> NoteOperations::nudge (const std::vector<int>& ids, int step
             changes.push_back ({ id, it->second, SongDocument::moved (it->second, it->second.start + ticks, it->second.end + ticks, it->second.pitch + pitches) });
 
     document.beginStep();
-    document.edit (std::move (changes));
+    document.edit (withOverlapsTrimmed (std::move (changes)));
     return { ticks, pitches };
+}
+
+std::vector<NoteChange> NoteOperations::withOverlapsTrimmed (std::vector<NoteChange> changes) const
+{
+    std::set<int> changed;
+
+    for (const auto& change : changes)
+        changed.insert (change.id);
+
+    // The other notes shortened so far, by id.
+    std::map<int, vocalNote> trimmed;
+
+    for (auto& change : changes)
+    {
+        if (! change.after.has_value() || change.after->end <= change.after->start)
+            continue;
+
+        // Only a note that went somewhere new trims: choosing a reading moves nothing.
+        if (change.before.has_value() && change.before->start == change.after->start && change.before->end == change.after->end && change.before->pitch == change.after->pitch)
+            continue;
+
+        auto& note = *change.after;
+
+        for (const auto& [id, record] : document.notes())
+        {
+            if (changed.count (id) > 0)
+                continue;
+
+            const auto found = trimmed.find (id);
+            const auto& other = found != trimmed.end() ? found->second : record;
+
+            if (other.end <= other.start || other.end <= note.start || note.end <= other.start)
+                continue;
+
+            if (other.start < note.start)
+                trimmed[id] = SongDocument::moved (other, other.start, note.start, other.pitch);
+            else if (note.start < other.start)
+                note.end = other.start;
+        }
+    }
+
+    for (const auto& [id, note] : trimmed)
+        changes.push_back ({ id, document.notes().at (id), note });
+
+    return changes;
 }

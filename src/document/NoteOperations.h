@@ -36,6 +36,11 @@ public:
     // limits let them; the move made, (0, 0) for none.
     std::pair<int, int> nudge (const std::vector<int>& ids, int steps, int semitones, const std::function<int (int tick)>& gridStepAt);
 
+    // The changes, and the notes the changed ones now run into trimmed in the same step:
+    // where a changed note and another share time, the earlier ends where the later
+    // starts. Notes that start together stay overlapping, to be shown as such.
+    std::vector<NoteChange> withOverlapsTrimmed (std::vector<NoteChange> changes) const;
+
 private:
     static vocalNote copyAt (const vocalNote& note, int start);
     std::vector<const vocalNote*> notesOf (const std::vector<int>& ids) const;

@@ -5,6 +5,7 @@
 #include "SwapAction.h"
 
 #include <algorithm>
+#include <limits>
 
 std::vector<int> SongDocument::idsInOrder() const
 {
@@ -25,6 +26,32 @@ std::vector<int> SongDocument::idsInOrder() const
         ids.push_back (entry.first);
 
     return ids;
+}
+
+std::set<int> SongDocument::overlapping() const
+{
+    std::vector<int> order;
+
+    for (const auto id : idsInOrder())
+        if (records.at (id).end > records.at (id).start)
+            order.push_back (id);
+
+    // A note overlaps an earlier one when it starts before the latest end so far, and a
+    // later one when the next note starts before its own end.
+    std::set<int> found;
+    auto latestEnd = std::numeric_limits<int>::min();
+
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        const auto& note = records.at (order[i]);
+
+        if (note.start < latestEnd || (i + 1 < order.size() && records.at (order[i + 1]).start < note.end))
+            found.insert (order[i]);
+
+        latestEnd = juce::jmax (latestEnd, note.end);
+    }
+
+    return found;
 }
 
 juce::Array<vocalNote> SongDocument::notesInOrder() const

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 // The song: its header, its voice, its notes as records keyed by a stable id, and the one
@@ -78,6 +79,10 @@ public:
     // Every note in start order (then pitch, then id), and their ids in that order.
     juce::Array<vocalNote> notesInOrder() const;
     std::vector<int> idsInOrder() const;
+
+    // The notes that share time with another: a vocal line sings one note at a time.
+    // Notes of no length overlap nothing.
+    std::set<int> overlapping() const;
 
     // A note as the song keeps it: every key but the word (notes take theirs from the
     // lyrics), the pitch within 0..127.

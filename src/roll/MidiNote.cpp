@@ -109,9 +109,9 @@ void MidiNote::paint (juce::Graphics& g)
                                                                                   : normalColour);
     g.fillAll (fill);
 
-    // Two notes of one pitch side by side read as two.
-    g.setColour (fill.darker (0.8f));
-    g.drawRect (getLocalBounds(), 1);
+    // Two notes of one pitch side by side read as two; notes sung over each other stand out.
+    g.setColour (overlapping ? juce::Colour (overlapColour) : fill.darker (0.8f));
+    g.drawRect (getLocalBounds(), overlapping ? 2 : 1);
 
     g.setColour (juce::Colours::white);
     g.drawText (word, getLocalBounds(), juce::Justification::centred, true);

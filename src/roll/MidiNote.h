@@ -18,6 +18,7 @@ public:
     static constexpr juce::uint32 normalColour = 0xffad4a00;
     static constexpr juce::uint32 selectedColour = 0xff0000ff;
     static constexpr juce::uint32 lockedColour = 0xff68635f;
+    static constexpr juce::uint32 overlapColour = 0xffff2020;
 
     MidiNote (RollView& view, NoteBoxUpdater& updater);
     ~MidiNote() override;
@@ -50,6 +51,8 @@ public:
     int startAtPress = 0;
     int endAtPress = 0;
     int pitchAtPress = 0;
+    // Shares time with another note: one of them is not sung as drawn.
+    bool overlapping = false;
     // The press under way opened the note's menu.
     bool menuPress = false;
 

@@ -27,6 +27,18 @@ bool NoteBox::settleWords()
     if (changed)
         std::sort (notes.begin(), notes.end(), byStart);
 
+    const auto overlapping = document.overlapping();
+    overlaps = (int) overlapping.size();
+
+    for (auto& note : notes)
+    {
+        if (const auto over = overlapping.count (note->id) > 0; note->overlapping != over)
+        {
+            note->overlapping = over;
+            note->repaint();
+        }
+    }
+
     const auto words = splitLyrics (document.lyrics());
 
     for (size_t i = 0; i < notes.size(); ++i)

@@ -44,6 +44,9 @@ public:
     const SongDocument& document;
     bool busy = false;
 
+    // How many notes share time with another, as of the last update.
+    int overlaps = 0;
+
 private:
     // Start order and the lyrics' words on the notes; true when either changed.
     bool settleWords();

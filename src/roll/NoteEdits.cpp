@@ -30,7 +30,7 @@ void NoteEdits::record (std::vector<NoteChange> changes)
         }
     }
 
-    document.edit (std::move (changes));
+    document.edit (operations.withOverlapsTrimmed (std::move (changes)));
 }
 
 std::unique_ptr<juce::UndoableAction> NoteEdits::actionFor (std::vector<NoteChange> changes) { return document.actionFor (std::move (changes)); }

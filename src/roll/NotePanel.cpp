@@ -100,8 +100,54 @@ void NotePanel::moveSelected (int tickOffset, int pitchOffset, bool apply)
         note->setBounds (note->boundsFor (note->start + tickOffset, note->end + tickOffset, note->pitch + pitchOffset));
 }
 
+Bars::GridCell NotePanel::drawnSpan (const juce::MouseEvent& e) const
+{
+    const auto division = view.division();
+    const auto press = gridCell (tickAtX (e.mouseDownPosition.x), division);
+    const auto current = gridCell (tickAtX (e.position.x), division);
+    GridCell span { juce::jmax (0, juce::jmin (press.start, current.start)), juce::jmax (press.end, current.end) };
+
+    if (span.end <= span.start)
+    {
+        const auto* meter = timeSignatureInForce (span.start);
+        const auto beat = meter != nullptr ? beatTicks (*meter) : 0;
+        span.end = span.start + (beat > 0 ? beat : juce::jmax (1, score.ticksPerBeat));
+    }
+
+    return span;
+}
+
+int NotePanel::noteUnder (int pitch, GridCell span) const
+{
+    for (const auto& note : noteBox.notes)
+        if (note->pitch == pitch && note->start < span.end && span.start < juce::jmax (note->end, note->start + 1))
+            return note->id;
+
+    return 0;
+}
+
 void NotePanel::mouseDown (const juce::MouseEvent& e)
 {
+    if (view.mode == RollView::drawMode)
+    {
+        // A press on a note's place picks that note rather than drawing a second one on it.
+        drawing.reset();
+
+        if (score.ticksPerBeat <= 0)
+            return;
+
+        const auto pitch = YtoPitch (keyboard, e.position.y);
+        const auto span = drawnSpan (e);
+
+        if (const auto id = noteUnder (pitch, span); id != 0)
+            selectOnly ({ id });
+        else
+            drawing = vocalNote { span.start, span.end, {}, pitch };
+
+        repaint();
+        return;
+    }
+
     if (view.mode != RollView::selectMode)
         return;
 
@@ -112,6 +158,15 @@ void NotePanel::mouseDown (const juce::MouseEvent& e)
 
 void NotePanel::mouseDrag (const juce::MouseEvent& e)
 {
+    if (view.mode == RollView::drawMode && drawing.has_value())
+    {
+        const auto span = drawnSpan (e);
+        drawing->start = span.start;
+        drawing->end = span.end;
+        repaint();
+        return;
+    }
+
     if (view.mode != RollView::selectMode)
         return;
 
@@ -139,13 +194,20 @@ void NotePanel::mouseUp (const juce::MouseEvent& e)
     if (view.mode == RollView::drawMode)
     {
         // The first note drawn on an empty roll starts a song to draw it on, in the same step.
-        edits.beginStep();
+        const auto wasEmpty = score.ticksPerBeat <= 0;
+        const auto wasDrawing = std::exchange (drawing, std::nullopt).has_value();
+        repaint();
 
-        if (score.ticksPerBeat <= 0 && ! (onEmptyScore && onEmptyScore()))
+        if (! wasEmpty && ! wasDrawing)
             return;
 
-        const auto pitch = YtoPitch (keyboard, e.position.y);
-        const auto cell = gridCell (tickAtX (e.position.x), view.division());
+        edits.beginStep();
+
+        if (wasEmpty && ! (onEmptyScore && onEmptyScore()))
+            return;
+
+        const auto pitch = YtoPitch (keyboard, e.mouseDownPosition.y);
+        const auto cell = drawnSpan (e);
         edits.record ({ NoteChange { edits.document.newId(), std::nullopt, vocalNote { cell.start, cell.end, {}, pitch } } });
         Diagnostics::write ("create note => pitch:" + juce::String (pitch) + ", startTick:" + juce::String (cell.start) + ", endTick:" + juce::String (cell.end));
     }
@@ -414,6 +476,17 @@ void NotePanel::paint (juce::Graphics& g)
 {
     // Drawn under the notes: a note on the row below covers a reading rather than the
     // other way round.
+
+    if (drawing.has_value())
+    {
+        const auto row = rowOfPitch (keyboard, drawing->pitch);
+        const auto left = xAtTick (drawing->start);
+        const juce::Rectangle<float> area ((float) left, row.getStart(), (float) (xAtTick (drawing->end) - left), row.getLength());
+        g.setColour (juce::Colour (MidiNote::normalColour).withAlpha (0.6f));
+        g.fillRect (area);
+        g.setColour (juce::Colours::white);
+        g.drawRect (area, 1.0f);
+    }
 
     for (const auto& note : noteBox.notes)
     {

@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <optional>
 
 // The transparent surface the notes live on. In draw mode a click makes a note; in select
 // mode a drag draws a rubber band and a plain click places the play head. The editing keys
@@ -125,6 +126,17 @@ private:
     // A note from the pool, shown where it belongs, wherever it lies in the stack.
     MidiNote& placeNote (int start, int end, int pitch, const juce::String& word, int id);
     void moveSelected (int tickOffset, int pitchOffset, bool apply);
+
+    // Draw mode: the ticks a press and the pointer now span, whole grid steps from the
+    // press's cell to the pointer's; a plain click spans one step, or one beat with the
+    // grid off.
+    GridCell drawnSpan (const juce::MouseEvent& e) const;
+
+    // The note at this pitch that the ticks touch, or 0.
+    int noteUnder (int pitch, GridCell span) const;
+
+    // The note being drawn, shown while the drag goes on.
+    std::optional<vocalNote> drawing;
 
     MidiNoteFactory factory;
     std::unique_ptr<NotePool> pool;

@@ -865,6 +865,28 @@ TEST_F (SongTest, NotesWithoutAWordAreCountedInRedAndGenerationStaysOpen)
     EXPECT_FALSE (redUnderTheCounts (paintOf (*view)));
 }
 
+TEST_F (SongTest, OverlappingNotesAreCountedInRedUnderTheRoll)
+{
+    auto view = open();
+    view->newSong();
+    auto& panel = *view->midiRegion->notePanel;
+    panel.setNotes (listOf<vocalNote> ({ { 0, 960, {}, 60 }, { 0, 480, {}, 62 }, { 960, 1440, {}, 64 } }));
+
+    const auto redUnderTheRoll = [&] {
+        const auto image = paintOf (*view);
+        for (int y = image.getHeight() - 28; y < image.getHeight() - 2; ++y)
+            for (int x = 20; x < 320; ++x)
+                if (image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() < 60)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE (redUnderTheRoll());
+
+    panel.selectOnly ({ panel.noteBox.notes[1]->id });
+    panel.edits.nudge (1, 0);
+    EXPECT_FALSE (redUnderTheRoll());
+}
+
 TEST_F (SongTest, IconButtonsHaveTooltipsAndTheEmptyLyricsAPlaceholder)
 {
     auto view = open();

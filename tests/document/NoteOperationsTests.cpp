@@ -76,3 +76,72 @@ TEST (NoteOperationsTest, NudgesStopAtTheEdgesAndMoveTheNotesAsOne)
     EXPECT_TRUE (operations.duplicate ({}, beat).empty());
     EXPECT_FALSE (operations.remove ({ 9999 }));
 }
+
+// One vocal line sings one note at a time: a note put where another sounds trims the earlier
+// of the two, in the same step; notes that start together are left for the roll to flag.
+TEST (NoteOperationsTest, ANoteMovedIntoAnotherTrimsTheEarlierOne)
+{
+    struct Case
+    {
+        const char* name;
+        vocalNote movedTo; // where the middle note goes
+        Shape after;
+    };
+
+    const Case cases[] = {
+        { "into the first's tail: the first ends where it starts", { 240, 720, {}, 62 }, { { 0, 240, 60 }, { 240, 720, 62 }, { 960, 1440, 64 } } },
+        { "stretched over the third: it ends where the third starts", { 480, 1200, {}, 62 }, start },
+        { "over both: the first ends, it stops at the third", { 240, 1200, {}, 62 }, { { 0, 240, 60 }, { 240, 960, 62 }, { 960, 1440, 64 } } },
+        { "onto the first's start: both stay", { 0, 480, {}, 62 }, { { 0, 480, 60 }, { 0, 480, 62 }, { 960, 1440, 64 } } },
+        { "nowhere near: nothing else changes", { 1920, 2400, {}, 62 }, { { 0, 480, 60 }, { 960, 1440, 64 }, { 1920, 2400, 62 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SongDocument document;
+        NoteOperations operations (document);
+        const auto ids = document.replaceNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 }, { 960, 1440, {}, 64 } }));
+
+        document.beginStep();
+        document.edit (operations.withOverlapsTrimmed ({ { ids[1], document.notes().at (ids[1]), c.movedTo } }));
+        EXPECT_EQ (shapeOf (document), c.after);
+
+        ASSERT_TRUE (document.undo());
+        EXPECT_EQ (shapeOf (document), start);
+        EXPECT_FALSE (document.canUndo());
+    }
+}
+
+TEST (NoteOperationsTest, ANudgeIntoTheNextNoteTrimsItAndAReadingChoiceTrimsNothing)
+{
+    SongDocument document;
+    NoteOperations operations (document);
+    // Overlapping already, as an imported file may be.
+    const auto ids = document.replaceNotes (listOf<vocalNote> ({ { 0, 720, {}, 60 }, { 480, 960, {}, 62 } }));
+    EXPECT_EQ (document.overlapping(), (std::set<int> { ids[0], ids[1] }));
+
+    auto chosen = document.notes().at (ids[1]);
+    chosen.reading = "hang2";
+    document.edit (operations.withOverlapsTrimmed ({ { ids[1], document.notes().at (ids[1]), chosen } }));
+    EXPECT_EQ (shapeOf (document), (Shape { { 0, 720, 60 }, { 480, 960, 62 } }));
+
+    operations.nudge ({ ids[1] }, 1, 0, [] (int) { return 120; });
+    EXPECT_EQ (shapeOf (document), (Shape { { 0, 600, 60 }, { 600, 1080, 62 } }));
+    EXPECT_TRUE (document.overlapping().empty());
+}
+
+TEST (NoteOperationsTest, OverlapsAreFoundAcrossPitchesAndNotesOfNoLengthOverlapNothing)
+{
+    SongDocument document;
+    const auto ids = document.replaceNotes (listOf<vocalNote> ({
+        { 0, 1920, {}, 60 }, // holds under the next two
+        { 480, 600, {}, 72 },
+        { 960, 1000, {}, 48 },
+        { 1920, 2400, {}, 60 }, // touches, does not overlap
+        { 2000, 2000, {}, 64 }, // no length
+        { 2400, 2880, {}, 65 },
+    }));
+
+    EXPECT_EQ (document.overlapping(), (std::set<int> { ids[0], ids[1], ids[2] }));
+}

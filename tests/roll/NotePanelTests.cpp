@@ -36,16 +36,82 @@ TEST_F (NotePanelTest, DrawModeMakesANoteOnTheGridCell)
     EXPECT_EQ (lines[lines.size() - 1], "mouse up");
 }
 
-TEST_F (NotePanelTest, DrawModeWithTheGridOffMakesAZeroLengthNote)
+TEST_F (NotePanelTest, DrawModeWithTheGridOffMakesABeatOrWhatADragSpans)
 {
     useMode (RollView::drawMode);
     view.setDivision (0);
 
     click (panel, { xOf (1000), yOf (62) });
+    drag (panel, { xOf (3000), yOf (64) }, { { xOf (3700), yOf (64) } });
+
+    ASSERT_EQ (panel.noteBox.notes.size(), 2u);
+    EXPECT_EQ (noteAt (0).toRecord(), (vocalNote { 1000, 1480, {}, 62 }));
+    EXPECT_NEAR (noteAt (1).start, 3000, 5);
+    EXPECT_NEAR (noteAt (1).end, 3700, 5);
+}
+
+// A drag in draw mode gives the new note its length, whole grid steps from the press's cell
+// to the pointer's, either way, at the pitch pressed; it is one undo step.
+TEST_F (NotePanelTest, ADrawingDragSetsTheNewNotesLength)
+{
+    useMode (RollView::drawMode);
+
+    drag (panel, { xOf (1000), yOf (60) }, { { xOf (1500), yOf (60) }, { xOf (2000), yOf (61) } });
+    drag (panel, { xOf (5000), yOf (67) }, { { xOf (4000), yOf (67) } });
+
+    ASSERT_EQ (panel.noteBox.notes.size(), 2u);
+    EXPECT_EQ (noteAt (0).toRecord(), (vocalNote { 960, 2400, {}, 60 }));
+    EXPECT_EQ (noteAt (1).toRecord(), (vocalNote { 3840, 5280, {}, 67 }));
+
+    ASSERT_TRUE (panel.edits.undo());
+    ASSERT_EQ (panel.noteBox.notes.size(), 1u);
+    EXPECT_EQ (noteAt (0).toRecord(), (vocalNote { 960, 2400, {}, 60 }));
+}
+
+TEST_F (NotePanelTest, DrawingOnANotesPlacePicksThatNote)
+{
+    panel.createNote (960, 1200, 60, {});
+    useMode (RollView::drawMode);
+
+    // Beside the short note, in the grid cell it starts.
+    click (panel, { xOf (1300), yOf (60) });
 
     ASSERT_EQ (panel.noteBox.notes.size(), 1u);
-    EXPECT_EQ (noteAt (0).start, 1000);
-    EXPECT_EQ (noteAt (0).end, 1000);
+    EXPECT_EQ (noteAt (0).state, MidiNote::selected);
+    EXPECT_FALSE (panel.edits.document.canUndo());
+}
+
+// A note drawn into another trims the earlier of the two in the same step; notes still sung
+// over each other get a red border.
+TEST_F (NotePanelTest, ANoteDrawnIntoAnotherTrimsItAndOverlapsAreOutlinedInRed)
+{
+    panel.createNote (0, 960, 64, {});
+    useMode (RollView::drawMode);
+
+    click (panel, { xOf (600), yOf (60) });
+
+    ASSERT_EQ (panel.noteBox.notes.size(), 2u);
+    EXPECT_EQ (noteAt (0).toRecord(), (vocalNote { 0, 480, {}, 64 }));
+    EXPECT_EQ (noteAt (1).toRecord(), (vocalNote { 480, 960, {}, 60 }));
+    EXPECT_EQ (panel.noteBox.overlaps, 0);
+
+    ASSERT_TRUE (panel.edits.undo());
+    ASSERT_EQ (panel.noteBox.notes.size(), 1u);
+    EXPECT_EQ (noteAt (0).toRecord(), (vocalNote { 0, 960, {}, 64 }));
+
+    // Two notes that start together are both kept, and flagged.
+    panel.createNote (0, 480, 67, {});
+    panel.noteBox.update();
+    EXPECT_EQ (panel.noteBox.overlaps, 2);
+
+    const auto border = [] (MidiNote& note) { return note.createComponentSnapshot (note.getLocalBounds()).getPixelAt (0, note.getHeight() / 2); };
+    EXPECT_EQ (border (noteAt (0)), juce::Colour (MidiNote::overlapColour));
+    EXPECT_EQ (border (noteAt (1)), juce::Colour (MidiNote::overlapColour));
+
+    panel.selectOnly ({ noteAt (1).id });
+    panel.edits.nudge (1, 0);
+    EXPECT_EQ (panel.noteBox.overlaps, 0);
+    EXPECT_NE (border (noteAt (0)), juce::Colour (MidiNote::overlapColour));
 }
 
 TEST_F (NotePanelTest, TheLowerPartOfABlackRowMakesABlackNote)
