@@ -90,6 +90,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     readings->onRefused = [this] (const juce::String& message) { notify (juce::MessageBoxIconType::WarningIcon, juce::String (juce::CharPointer_UTF8 ("讀音")), message, {}); };
 
     zoomSlider.setRange (RollView::minZoom, RollView::maxZoom, 0.0);
+    zoomSlider.setSkewFactorFromMidPoint (RollView::defaultZoom);
     zoomSlider.setValue (rollView.zoom, juce::dontSendNotification);
     zoomSlider.onValueChange = [this] {
         rollView.zoom = zoomSlider.getValue();

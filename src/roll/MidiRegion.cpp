@@ -224,7 +224,8 @@ void MidiRegion::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
     if (! player.transportSource.isPlaying() && deltaX != 0.0f)
     {
         const auto length = view.visibleEnd - view.visibleStart;
-        const auto start = juce::jlimit (0.0, juce::jmax (scrollEnd() - length, 0.0), view.visibleStart - deltaX * length / 5.0);
+        const auto beat = (double) juce::jmax (1, score.ticksPerBeat);
+        const auto start = juce::jlimit (0.0, juce::jmax (scrollEnd() - length, 0.0), view.visibleStart - deltaX * beatsPerWheelDelta * beat);
         setVisibleRange (start, start + length);
         afterScroll();
         sendChangeMessage();

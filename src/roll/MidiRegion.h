@@ -24,6 +24,8 @@ public:
 
     // Rows the keys move per unit of wheel delta: 3.5 for a notch (a delta of 0.2).
     static constexpr float rowsPerWheelDelta = 17.5f;
+    // A notch sideways (or with Shift) moves time a beat, at any zoom.
+    static constexpr double beatsPerWheelDelta = 256.0 / 50.0;
 
     MidiRegion (RollView& view, SongDocument& document, StateController& state, WavPlayer& player, TempoEditor& tempoEditor);
     ~MidiRegion() override;

@@ -105,8 +105,9 @@ void RollPanel::paintGridLines (juce::Graphics& g) const
     MeterWalk::forEachBar (*this, visibleEnd, [&] (juce::int64 barStart, const timeSignatureChange& meter, juce::int64 barLength) {
         const auto step = barLength / meter.numerator * meter.denominator / division;
 
-        // Bars wholly left of the view draw nothing that would show.
-        if (step <= 0 || barStart + barLength < visibleStart)
+        // Bars wholly left of the view draw nothing that would show; lines packed closer
+        // than a few pixels would only grey the roll over.
+        if (step <= 0 || barStart + barLength < visibleStart || (double) step * pixelsPerTick < minLineGap)
             return step > 0;
 
         for (auto u = barStart; u < barStart + barLength; u += step)
@@ -121,8 +122,10 @@ void RollPanel::paintBeatAndBarLines (juce::Graphics& g) const
     const auto visibleStart = view.visibleStart;
     const auto visibleEnd = view.visibleEnd;
 
+    const auto beatsShown = (double) score.ticksPerBeat * pixelsPerTick >= minLineGap;
+
     MeterWalk::forEachBeat (*this, visibleEnd, [&] (juce::int64 tick, bool onBarLine) {
-        if ((double) tick >= visibleStart)
+        if ((double) tick >= visibleStart && (onBarLine || beatsShown))
         {
             g.setColour (juce::Colour (onBarLine ? barLineColour : beatLineColour));
             g.drawVerticalLine (juce::roundToInt (xAtTick ((int) tick)), 0.0f, bottom());

@@ -18,6 +18,8 @@ public:
     static constexpr juce::uint32 gridLineColour = 0xff4f4f4f;
     static constexpr juce::uint32 beatLineColour = 0xff8e8e8e;
     static constexpr juce::uint32 barLineColour = 0xffffffff;
+    // Grid and beat lines closer than this many pixels are left out.
+    static constexpr double minLineGap = 4.0;
 
     RollPanel (RollView& view, StateController& state);
     ~RollPanel() override;

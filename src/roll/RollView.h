@@ -17,8 +17,10 @@ public:
     static constexpr int selectMode = 1;
 
     // The zoom's range, in pixels per tick at 480 ticks a beat.
-    static constexpr double minZoom = 0.2;
+    // At the least, 32 bars of 4/4 fit in 1000 pixels.
+    static constexpr double minZoom = 0.015;
     static constexpr double maxZoom = 0.8;
+    static constexpr double defaultZoom = 0.2;
 
     RollView (vocalMetadata& score, Keyboard& keyboard);
 
@@ -30,7 +32,7 @@ public:
     double visibleEnd = 60.0;
 
     // The zoom as chosen, and the pixels per tick it gives under the score's ticks per beat.
-    double zoom = minZoom;
+    double zoom = defaultZoom;
     double pixelsPerTick = 0.2;
 
     // Where the play head was put (the player's position shows while it plays).

@@ -535,6 +535,23 @@ TEST_F (EditingTest, ZoomKeysAndCtrlWheelKeepTheirPointWhereItWas)
     EXPECT_DOUBLE_EQ (view->zoomSlider.getValue(), 0.8);
 }
 
+// Zoomed all the way out, a long song is seen whole: 32 bars of 4/4 in 1000 pixels.
+TEST_F (EditingTest, ZoomingOutShowsThirtyTwoBarsInAThousandPixels)
+{
+    auto& region = *view->midiRegion;
+    view->metadata.numberOfBars = 40;
+    region.showScore (40 * 1920, {});
+
+    for (int i = 0; i < 30; ++i)
+        press (K ('-', ctrl, 0));
+
+    EXPECT_DOUBLE_EQ (view->zoomSlider.getValue(), RollView::minZoom);
+    EXPECT_GE (1000.0 / region.pixelsPerTick, 32.0 * 1920.0);
+
+    // The slider reaches the same far zoom, and the one a song opens at sits in its middle.
+    EXPECT_NEAR (view->zoomSlider.valueToProportionOfLength (RollView::defaultZoom), 0.5, 1e-6);
+}
+
 TEST_F (EditingTest, ExportMidiWritesTheScoreBesideTheWavsAndSaysWhere)
 {
     view->config.midiFile = home.file ("melody.mid").getFullPathName();

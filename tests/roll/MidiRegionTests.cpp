@@ -140,27 +140,31 @@ TEST_F (MidiRegionTest, AWheelNotchMovesTheKeysAFewRowsAndShiftScrollsTime)
 
     region.showScore (30720, {});
     const auto keys = keyboard.getLowestVisibleKey();
-    juce::MouseWheelDetails details { 0.0f, -1.0f, false, false, false };
+    juce::MouseWheelDetails details { 0.0f, -notch, false, false, false };
     region.mouseWheelMove (mouseEventOn (region, { 500.0f, 200.0f }, { 500.0f, 200.0f }, juce::ModifierKeys::shiftModifier), details);
-    EXPECT_EQ (view.visibleStart, 1000.0);
+    EXPECT_NEAR (view.visibleStart, 480.0, 1.0);
     EXPECT_EQ (keyboard.getLowestVisibleKey(), keys);
 }
 
-TEST_F (MidiRegionTest, TheWheelScrollsAFifthOfTheViewWithinTheScore)
+// A notch sideways is a beat whatever the zoom, within the score.
+TEST_F (MidiRegionTest, TheWheelScrollsABeatPerNotchWithinTheScore)
 {
+    constexpr float notch = 50.0f / 256.0f;
     score.numberOfBars = 3; // with a bar of room: 7680 ticks, less than the 8000 given
     region.showScore (8000, {});
 
-    wheel (-1.0f, 0.0f);
-    EXPECT_EQ (view.visibleStart, 1000.0);
-    wheel (-1.0f, 0.0f);
-    wheel (-1.0f, 0.0f);
-    wheel (-1.0f, 0.0f);
+    wheel (-notch, 0.0f);
+    EXPECT_NEAR (view.visibleStart, 480.0, 1.0);
+    wheel (-2 * notch, 0.0f);
+    EXPECT_NEAR (view.visibleStart, 1440.0, 1.0);
+
+    for (int i = 0; i < 5; ++i)
+        wheel (-notch, 0.0f);
     EXPECT_EQ (view.visibleStart, 3000.0); // total minus the visible length
     EXPECT_EQ (view.visibleEnd, 8000.0);
 
-    for (int i = 0; i < 5; ++i)
-        wheel (1.0f, 0.0f);
+    for (int i = 0; i < 8; ++i)
+        wheel (notch, 0.0f);
     EXPECT_EQ (view.visibleStart, 0.0);
 }
 
@@ -224,7 +228,8 @@ TEST_F (MidiRegionTest, ResizingRebuildsTheNotesUnselected)
 TEST_F (MidiRegionTest, ZoomKeepsTheMiddleOfTheView)
 {
     region.showScore (30720, listOf<vocalNote> ({ { 4800, 5280, {}, 60 } }));
-    wheel (-1.0f, 0.0f); // 1000..6000, middle 3500
+    region.horizontalBar.setCurrentRangeStart (1000.0); // 1000..6000, middle 3500
+    region.horizontalBar.handleUpdateNowIfNeeded();
 
     view.zoom = 0.4;
     region.applyZoom();
