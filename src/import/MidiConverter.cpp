@@ -118,11 +118,18 @@ juce::String MidiConverter::lyricsWithWordsOf (const midiConverterResult& result
 
     juce::String text;
     int gaps = 0;
+    // The melody's phrases show as lines: a rest of a beat or more breaks the line.
+    const auto beat = juce::jmax (1, result.metadata.ticksPerBeat);
+    auto lastEnd = 0;
+    auto lineBreak = false;
 
     // A note without a word keeps its place with a gap, unless no word follows it.
     for (int i = 0; i < notes.size(); ++i)
     {
-        const auto sung = splitLyrics (notes.getReference (i).word);
+        const auto& note = notes.getReference (i);
+        const auto sung = splitLyrics (note.word);
+        lineBreak = lineBreak || (text.isNotEmpty() && (juce::int64) note.start - lastEnd >= beat);
+        lastEnd = i == 0 ? note.end : juce::jmax (lastEnd, note.end);
 
         if (sung.isEmpty() || sung[0].isEmpty())
         {
@@ -130,8 +137,9 @@ juce::String MidiConverter::lyricsWithWordsOf (const midiConverterResult& result
             continue;
         }
 
-        text << juce::String::repeatedString (juce::String::charToString (0xFF3F), gaps) << sung[0];
+        text << (lineBreak ? "\n" : "") << juce::String::repeatedString (juce::String::charToString (0xFF3F), gaps) << sung[0];
         gaps = 0;
+        lineBreak = false;
     }
 
     return text;

@@ -1,4 +1,5 @@
 #include "import/MidiConverter.h"
+#include "score/LyricRules.h"
 #include "support/ScoreComparisons.h"
 #include "support/Utf8.h"
 
@@ -200,4 +201,25 @@ TEST_F (MidiConverterTest, ConvertedScoreUsesTheLyricsOfTheDrop)
     ASSERT_EQ (handedOver, 1);
     EXPECT_EQ (lastRequest.instruments[0].notes[0].word, utf8 ("好"));
     EXPECT_TRUE (errors.isEmpty());
+}
+
+// A file's words arrive in lines, broken where its melody rests a beat or more; the breaks
+// are not sung, so every note keeps its own word.
+TEST_F (MidiConverterTest, AFilesWordsAreBrokenIntoLinesAtItsRests)
+{
+    auto result = score();
+    vocalInstrument voice;
+    voice.notes.add ({ 0, 480, utf8 ("天"), 60 });
+    voice.notes.add ({ 480, 960, utf8 ("空"), 62 });
+    voice.notes.add ({ 1200, 1440, utf8 ("好"), 64 }); // after half a beat: same line
+    voice.notes.add ({ 1920, 2400, utf8 ("藍"), 65 }); // after a beat: a new line
+    voice.notes.add ({ 3840, 4320, {}, 60 }); // after a rest, with no word
+    voice.notes.add ({ 4320, 4800, utf8 ("雲"), 62 });
+    voice.notes.add ({ 4800, 5280, utf8 ("白"), 64 });
+    result.instruments.add (voice);
+
+    const auto lyrics = MidiConverter::lyricsWithWordsOf (result, {});
+    EXPECT_EQ (lyrics, utf8 ("天空好\n藍\n＿雲白"));
+    EXPECT_EQ (splitLyrics (lyrics).joinIntoString ("|"), utf8 ("天|空|好|藍||雲|白")); // the gap holds a place, silent
+    EXPECT_EQ (countSung (lyrics), 6);
 }
