@@ -81,6 +81,7 @@ struct Token
 {
     juce::juce_wchar character;
     juce::String reading; // marked after a sung character, numbered
+    int begin = 0, end = 0; // in the text, the mark included
 };
 
 // The text's characters with the reading marks taken out and handed to the characters
@@ -91,11 +92,13 @@ std::vector<Token> tokensOf (const juce::String& text)
     constexpr int longestMark = 12;
     std::vector<Token> tokens;
     tokens.reserve ((size_t) text.length());
+    int index = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        tokens.push_back ({ c, {} });
+        tokens.push_back ({ c, {}, index, index + 1 });
+        ++index;
 
         if (! isSungCharacter (c) || (*p != '(' && *p != 0xFF08))
             continue;
@@ -112,6 +115,8 @@ std::vector<Token> tokensOf (const juce::String& text)
         if (const auto numbered = Pinyin::toNumbered (inside); numbered.isNotEmpty())
         {
             tokens.back().reading = numbered;
+            index += inside.length() + 2;
+            tokens.back().end = index;
             p = q + 1;
         }
     }
@@ -142,6 +147,42 @@ juce::StringArray lyricReadings (const juce::String& text)
             readings.add (token.reading);
 
     return readings;
+}
+
+juce::String replaceWords (const juce::String& text, int index, const juce::StringArray& words)
+{
+    std::vector<Token> wordTokens;
+
+    for (const auto& token : tokensOf (text))
+        if (isSungCharacter (token.character) || isWordGap (token.character))
+            wordTokens.push_back (token);
+
+    const auto gap = juce::String::charToString (0xFF3F);
+    auto result = text;
+    juce::String added;
+
+    for (int i = (int) wordTokens.size(); i < index; ++i)
+        added << gap;
+
+    // From the last word back, so the places of the earlier ones still hold.
+    for (int k = words.size() - 1; k >= 0; --k)
+    {
+        const auto at = index + k;
+        const auto word = words[k].isEmpty() ? gap : words[k];
+
+        if (at < (int) wordTokens.size())
+        {
+            const auto& token = wordTokens[(size_t) at];
+            const auto same = juce::String::charToString (token.character) == word;
+            result = result.replaceSection (token.begin, same ? 1 : token.end - token.begin, word);
+        }
+    }
+
+    for (int k = 0; k < words.size(); ++k)
+        if (index + k >= (int) wordTokens.size())
+            added << (words[k].isEmpty() ? gap : words[k]);
+
+    return result + added;
 }
 
 int countSung (const juce::String& text)

@@ -24,6 +24,11 @@ juce::StringArray splitLyrics (const juce::String& text);
 // pinyin ("hang2"), or empty where none is marked.
 juce::StringArray lyricReadings (const juce::String& text);
 
+// The text with its words from the `index`th on (0-based, as splitLyrics() counts them)
+// replaced by `words` in turn; every other word, mark and punctuation stays where it was.
+// A replaced word loses its reading mark; words past the end follow gaps up to `index`.
+juce::String replaceWords (const juce::String& text, int index, const juce::StringArray& words);
+
 // How many characters of the text are sung.
 int countSung (const juce::String& text);
 

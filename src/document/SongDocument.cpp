@@ -195,6 +195,17 @@ void SongDocument::setLyrics (const juce::String& text)
     tell ([] (Listener& listener) { listener.lyricsChanged(); });
 }
 
+void SongDocument::editLyrics (const juce::String& text)
+{
+    if (text == lyricsText)
+        return;
+
+    history.beginNewTransaction();
+    history.perform (std::make_unique<SwapAction<juce::String>> (
+                         lyricsText, text, [this] (const juce::String& value) { setLyrics (value); }, 1 + text.length() / 64)
+                         .release());
+}
+
 void SongDocument::typeLyrics (const juce::String& text)
 {
     if (text == lyricsText)

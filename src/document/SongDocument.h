@@ -58,6 +58,9 @@ public:
     // begins after a pause or any other step.
     void typeLyrics (const juce::String& text);
 
+    // The lyrics changed as one step of their own (a word edited on its note).
+    void editLyrics (const juce::String& text);
+
     // The lyrics put in place outside the history (a song being shown, not edited).
     void setLyrics (const juce::String& text);
 

@@ -103,6 +103,12 @@ void MidiNote::mouseUp (const juce::MouseEvent& e)
         updater->edited ({ NoteChange { id, vocalNote { startAtPress, endAtPress, {}, pitchAtPress }, toRecord() } });
 }
 
+void MidiNote::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (state != locked && ! e.mods.isPopupMenu())
+        updater->wordEditRequested (id);
+}
+
 void MidiNote::paint (juce::Graphics& g)
 {
     const juce::Colour fill (state == selected ? selectedColour : state == locked ? lockedColour

@@ -27,8 +27,14 @@ public:
             onMenu (id);
     }
 
-    // A note's menu is wanted.
-    std::function<void (int)> onMenu;
+    void wordEditRequested (int id) override
+    {
+        if (onWordEdit)
+            onWordEdit (id);
+    }
+
+    // A note's menu is wanted, or its word edited.
+    std::function<void (int)> onMenu, onWordEdit;
 
     // Updates first (announcing it only when the order or a word changed); the notes that
     // have a word, for a generation request.

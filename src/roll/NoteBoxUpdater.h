@@ -23,6 +23,9 @@ public:
     // The note with this id was right-clicked: its menu is wanted.
     virtual void menuRequested (int /*id*/) {}
 
+    // The note with this id was double-clicked: its word is to be edited.
+    virtual void wordEditRequested (int /*id*/) {}
+
 protected:
     ~NoteBoxUpdater() = default;
 };

@@ -20,6 +20,8 @@ NotePanel::NotePanel (RollView& v, SongDocument& document)
         if (onNoteMenu)
             onNoteMenu (id);
     };
+    noteBox.onWordEdit = [this] (int id) { wordEditor.open (id); };
+    addChildComponent (wordEditor);
     noteBox.onEdited = [this] (std::vector<NoteChange> changes) {
         edits.recordStep (std::move (changes));
     };

@@ -7,6 +7,7 @@
 #include "NoteBox.h"
 #include "NoteEdits.h"
 #include "NotePool.h"
+#include "NoteWordEditor.h"
 #include "SelectedArea.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -119,6 +120,7 @@ public:
     NoteBox noteBox;
     std::unique_ptr<SelectedArea> selectedArea;
     NoteEdits edits;
+    NoteWordEditor wordEditor { *this };
 
     const NotePool& getPool() const { return *pool; }
 

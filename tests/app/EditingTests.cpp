@@ -629,3 +629,49 @@ TEST_F (EditingTest, ExportMidiWritesTheScoreBesideTheWavsAndSaysWhere)
     view->songCommands->exportMidiToResultFolder();
     EXPECT_FALSE (folder.getChildFile ("melody_2.mid").exists());
 }
+
+// A double-click on a note opens a box with its word; what is typed there takes the note's
+// place in the lyrics, in one step, and fills the notes after it.
+TEST_F (EditingTest, AWordIsEditedOnItsNote)
+{
+    const auto doubleClick = [&] (MidiNote& note) {
+        const auto at = note.localPointToGlobal (note.getLocalBounds().getCentre().toFloat()) - view->getScreenPosition().toFloat();
+        auto* peer = view->getPeer();
+        for (int i = 0; i < 2; ++i)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, juce::Time::currentTimeMillis());
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 1.0f, 0.0f, juce::Time::currentTimeMillis());
+        }
+        pumpPostedMessages();
+    };
+    auto& editor = panel().wordEditor;
+
+    doubleClick (*panel().noteBox.notes[1]);
+    ASSERT_TRUE (editor.isVisible());
+    EXPECT_EQ (editor.getText(), utf8 ("二"));
+    EXPECT_TRUE (editor.getBounds().intersects (panel().noteBox.notes[1]->getBounds()));
+
+    editor.insertTextAtCaret (utf8 ("藍天"));
+    pressInto (editor, { K (K::returnKey) });
+    EXPECT_FALSE (editor.isVisible());
+    EXPECT_EQ (view->document.lyrics(), utf8 ("一藍天四五六七八"));
+    EXPECT_EQ (panel().noteBox.notes[2]->word, utf8 ("天"));
+
+    focusOnTheRoll();
+    press (K ('z', ctrl, 0));
+    EXPECT_EQ (view->document.lyrics(), utf8 ("一二三四五六七八"));
+
+    // Escape leaves the words be; a click elsewhere puts the typed one in.
+    doubleClick (*panel().noteBox.notes[0]);
+    editor.insertTextAtCaret (utf8 ("海"));
+    pressInto (editor, { K (K::escapeKey) });
+    EXPECT_FALSE (editor.isVisible());
+    EXPECT_EQ (view->document.lyrics(), utf8 ("一二三四五六七八"));
+
+    doubleClick (*panel().noteBox.notes[0]);
+    editor.insertTextAtCaret (utf8 ("海"));
+    focusOnTheRoll();
+    pumpPostedMessages();
+    EXPECT_FALSE (editor.isVisible());
+    EXPECT_EQ (view->document.lyrics(), utf8 ("海二三四五六七八"));
+}

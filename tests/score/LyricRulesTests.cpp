@@ -114,3 +114,35 @@ TEST (LyricRules, AReadingMarkedAfterACharacterIsNeitherSungNorCounted)
     EXPECT_TRUE (containsInvalidLyricsChar (utf8 ("行(hang2")));
     EXPECT_EQ (lyricReadings (utf8 ("行(hang2")).joinIntoString ("|"), "");
 }
+
+TEST (LyricRulesTest, ReplacingWordsKeepsEverythingElseInPlace)
+{
+    struct Case
+    {
+        const char* text;
+        int index;
+        std::vector<const char*> words;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "天空，好藍", 1, { "海" }, "天海，好藍" },
+        { "天空，好藍", 1, { "海", "洋" }, "天海，洋藍" }, // the comma stays between its words
+        { "天空", 1, { "海", "洋", "很" }, "天海洋很" }, // past the end: added
+        { "天", 3, { "海" }, "天＿＿海" }, // gaps up to the note
+        { "天＿空", 1, { "海" }, "天海空" },
+        { "行(hang2)走", 0, { "行" }, "行(hang2)走" }, // the same word keeps its mark
+        { "行(hang2)走", 0, { "跑" }, "跑走" }, // another word loses it
+        { "天空", 0, { "" }, "＿空" }, // emptied: a gap holds its place
+        { "天\n空", 1, { "海" }, "天\n海" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray words;
+        for (const auto* word : c.words)
+            words.add (juce::String (juce::CharPointer_UTF8 (word)));
+
+        EXPECT_EQ (replaceWords (juce::String (juce::CharPointer_UTF8 (c.text)), c.index, words), juce::String (juce::CharPointer_UTF8 (c.expected))) << c.text;
+    }
+}
