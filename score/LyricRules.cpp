@@ -75,6 +75,14 @@ bool isSungCharacter (juce::juce_wchar c) { return c >= 0x4E00 && c <= 0x9FA5; }
 
 bool isWordGap (juce::juce_wchar c) { return c == '_' || c == 0xFF3F; }
 
+bool isContinuation (juce::juce_wchar c) { return c == '-' || c == 0xFF0D; }
+
+namespace
+{
+// Takes a note: a sung character, a gap or a continuation.
+bool takesANote (juce::juce_wchar c) { return isSungCharacter (c) || isWordGap (c) || isContinuation (c); }
+} // namespace
+
 namespace
 {
 struct Token
@@ -134,6 +142,8 @@ juce::StringArray splitLyrics (const juce::String& text)
             sung.add (juce::String::charToString (token.character));
         else if (isWordGap (token.character))
             sung.add ({});
+        else if (isContinuation (token.character))
+            sung.add (kContinuationWord);
 
     return sung;
 }
@@ -143,7 +153,7 @@ juce::StringArray lyricReadings (const juce::String& text)
     juce::StringArray readings;
 
     for (const auto& token : tokensOf (text))
-        if (isSungCharacter (token.character) || isWordGap (token.character))
+        if (takesANote (token.character))
             readings.add (token.reading);
 
     return readings;
@@ -154,7 +164,7 @@ juce::String replaceWords (const juce::String& text, int index, const juce::Stri
     std::vector<Token> wordTokens;
 
     for (const auto& token : tokensOf (text))
-        if (isSungCharacter (token.character) || isWordGap (token.character))
+        if (takesANote (token.character))
             wordTokens.push_back (token);
 
     const auto gap = juce::String::charToString (0xFF3F);
@@ -190,7 +200,7 @@ int countSung (const juce::String& text)
     int count = 0;
 
     forEachCodePoint (text, [&] (juce::juce_wchar c) {
-        count += isSungCharacter (c) ? 1 : 0;
+        count += isSungCharacter (c) || isContinuation (c) ? 1 : 0;
         return true;
     });
 
@@ -203,7 +213,7 @@ bool containsInvalidLyricsChar (const juce::String& text)
     {
         const auto c = token.character;
 
-        if (! (isOneOf (c, fullWidthPunctuation) || isOneOf (c, halfWidthPunctuation) || isSungCharacter (c) || isWordGap (c)))
+        if (! (isOneOf (c, fullWidthPunctuation) || isOneOf (c, halfWidthPunctuation) || takesANote (c)))
             return true;
     }
 

@@ -14,8 +14,15 @@ bool isSungCharacter (juce::juce_wchar c);
 // A character that takes a note and leaves it without a word: "_" or "＿" (U+FF3F).
 bool isWordGap (juce::juce_wchar c);
 
+// A held syllable: "-" or "－" (U+FF0D) takes a note and sings on the previous note's
+// vowel, gliding to its own pitch without a new consonant.
+bool isContinuation (juce::juce_wchar c);
+
+// The word a continuation is kept and sent as.
+inline const char* const kContinuationWord = "-";
+
 // The words of the notes in turn, in text order: each sung character as a string of its
-// own, and an empty string for each word gap. A sung character may be followed by its
+// own, an empty string for each word gap and "-" for each continuation. A sung character may be followed by its
 // reading in parentheses, ASCII or full-width ("行(hang2)", "行（háng）"): the mark is
 // neither sung nor counted, and only a Mandarin syllable makes one.
 juce::StringArray splitLyrics (const juce::String& text);
@@ -29,7 +36,7 @@ juce::StringArray lyricReadings (const juce::String& text);
 // A replaced word loses its reading mark; words past the end follow gaps up to `index`.
 juce::String replaceWords (const juce::String& text, int index, const juce::StringArray& words);
 
-// How many characters of the text are sung.
+// How many characters of the text are sung, continuations included.
 int countSung (const juce::String& text);
 
 // True when the text holds a character that is neither sung nor allowed punctuation.

@@ -167,7 +167,13 @@ std::vector<Lyric> collectLyrics (const MidiFileData& file, const Scaling& scali
 
     for (auto& lyric : lyrics)
     {
-        const auto text = LyricText::decode (lyric.bytes, encoding);
+        auto text = LyricText::decode (lyric.bytes, encoding);
+
+        // A lyric of "-" alone holds the syllable before over its note; a hyphen beside a
+        // word only joins syllables, as in other languages' lyrics.
+        if (const auto bare = text.trim(); bare.isNotEmpty() && ! bare.containsOnly (juce::String::fromUTF8 ("-－")))
+            text = text.removeCharacters (juce::String::fromUTF8 ("-－"));
+
         lyric.characters = splitLyrics (text);
         lyric.readings = lyricReadings (text);
 

@@ -13,8 +13,19 @@ std::vector<PhrasePlan> PhrasePlan::split (std::vector<Note> notes)
         if (i + 1 < notes.size())
             note.end = std::min (note.end, notes[i + 1].start);
 
-        if (note.end > note.start)
-            line.push_back (note);
+        if (note.end <= note.start)
+            continue;
+
+        // A held syllable sings on without a new consonant: one note that turns to the
+        // next pitch where it begins.
+        if (note.continues && ! line.empty() && note.start - line.back().end < breathSeconds)
+        {
+            line.back().turns.push_back ({ note.start, note.pitch });
+            line.back().end = note.end;
+            continue;
+        }
+
+        line.push_back (note);
     }
 
     std::vector<PhrasePlan> phrases;
@@ -43,9 +54,14 @@ juce::String PhrasePlan::key (const juce::String& voice, PitchCurve::Expression 
     text << "phrase 2|" << voice << "|" << (expression.vibrato ? "v" : "-") << (expression.glide ? "g" : "-") << "|" << sampleAt (origin + lead, rate);
 
     for (const auto& note : notes)
+    {
         text << "|" << note.syllable << "," << note.pitch << "," << sampleAt (note.start, rate) << "," << sampleAt (note.end, rate) << ","
              << juce::String (note.gain, 4) << "," << juce::String (note.beat, 4) << "," << juce::String (note.breathiness, 3) << ","
              << juce::String (note.tension, 3) << "," << juce::String (note.gender, 3);
+
+        for (const auto& turn : note.turns)
+            text << "," << sampleAt (turn.start, rate) << ">" << turn.pitch;
+    }
 
     return text;
 }

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <vector>
 
 // A score cut into phrases: notes that follow each other with less than a short breath
@@ -20,6 +21,27 @@ struct PhrasePlan
         double beat = 0.5; // seconds a beat at the note's start
         // How the voice sings it, 0 to 1 (0.5 as the voice is).
         double breathiness = 0.5, tension = 0.5, gender = 0.5;
+
+        // Holds the note before's syllable on ("-"): joined to it when it follows on
+        // without a breath.
+        bool continues = false;
+
+        // Where the held syllable moves on to a new pitch, after notes joined to it.
+        struct Turn
+        {
+            double start = 0.0;
+            int pitch = 60;
+        };
+        std::vector<Turn> turns;
+
+        // The highest pitch the note reaches.
+        int highest() const
+        {
+            auto top = pitch;
+            for (const auto& turn : turns)
+                top = std::max (top, turn.pitch);
+            return top;
+        }
     };
 
     // Notes closer than this form one phrase.

@@ -6,6 +6,7 @@
 #include "PhraseSynth.h"
 #include "Readings.h"
 #include "Resampler.h"
+#include "score/LyricRules.h"
 #include "score/Pinyin.h"
 #include "score/TempoMap.h"
 #include "ScoreValidator.h"
@@ -65,6 +66,7 @@ struct SungNote
     const vocalNote* note;
     float gain;
     juce::String syllable;
+    bool continues = false;
 };
 
 // Every note in time order with the syllable it is sung on: the words are read as the
@@ -79,19 +81,42 @@ std::vector<SungNote> sungNotes (const createVocalRequest& request)
             sung.push_back ({ &note, controllerGain (instrument.controlChanges, note.start), {} });
 
     std::stable_sort (sung.begin(), sung.end(), [] (const auto& a, const auto& b) { return a.note->start < b.note->start; });
+    // A held syllable ("-") is no word: the words around it are read as one run.
     std::vector<juce::juce_wchar> text;
+    std::vector<size_t> worded;
 
-    for (const auto& s : sung)
-        text.push_back (s.note->word.isNotEmpty() ? s.note->word[0] : 0);
+    for (size_t i = 0; i < sung.size(); ++i)
+    {
+        const auto& word = sung[i].note->word;
+        sung[i].continues = word.length() == 1 && isContinuation (word[0]);
+
+        if (! sung[i].continues)
+        {
+            text.push_back (word.isNotEmpty() ? word[0] : 0);
+            worded.push_back (i);
+        }
+    }
 
     const auto readings = Readings::ofRun (text);
 
     // A reading the user chose is sung as it is; the others as the words read.
-    for (size_t i = 0; i < sung.size(); ++i)
+    for (size_t k = 0; k < worded.size(); ++k)
     {
-        const auto chosen = Pinyin::toNumbered (sung[i].note->reading);
-        const auto& reading = chosen.isNotEmpty() ? chosen : readings[i];
-        sung[i].syllable = reading.isNotEmpty() ? reading : juce::String (SyllableStore::neutralSyllable);
+        auto& note = sung[worded[k]];
+        const auto chosen = Pinyin::toNumbered (note.note->reading);
+        const auto& reading = chosen.isNotEmpty() ? chosen : readings[k];
+        note.syllable = reading.isNotEmpty() ? reading : juce::String (SyllableStore::neutralSyllable);
+    }
+
+    // A held syllable carries the one before it (sung anew only after a breath).
+    juce::String held = SyllableStore::neutralSyllable;
+
+    for (auto& note : sung)
+    {
+        if (note.continues)
+            note.syllable = held;
+        else
+            held = note.syllable;
     }
 
     return sung;
@@ -133,6 +158,7 @@ std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, c
         planned.breathiness = note.breathiness.value_or (options.breathiness);
         planned.tension = note.tension.value_or (options.tension);
         planned.gender = note.gender.value_or (options.gender);
+        planned.continues = sung.continues;
         notes.push_back (planned);
     }
 
@@ -176,7 +202,7 @@ std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vect
         n.voice.breath = shape.breath;
         n.voice.tension = note.tension;
         n.voice.breathiness = note.breathiness;
-        n.voice.firstFormantFloor = firstFormantAbove * 440.0 * std::pow (2.0, (note.pitch - 69) / 12.0);
+        n.voice.firstFormantFloor = firstFormantAbove * 440.0 * std::pow (2.0, (note.highest() - 69) / 12.0);
         n.seed = seed + 0x9e3779b97f4a7c15ull * (i + 1);
         laid.push_back (n);
     }
@@ -202,7 +228,18 @@ Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const
     {
         const auto& note = phrase.notes[i];
         const auto& spoken = sources[i]->spoken;
-        line.push_back ({ note.start - phrase.origin, note.end - phrase.origin, note.pitch, spoken.vowelStart > 0 && ! spoken.voicedInitial });
+        auto start = note.start;
+        auto pitch = note.pitch;
+
+        // A held syllable's turns glide from pitch to pitch as between legato notes.
+        for (const auto& turn : note.turns)
+        {
+            line.push_back ({ start - phrase.origin, turn.start - phrase.origin, pitch, start == note.start && spoken.vowelStart > 0 && ! spoken.voicedInitial });
+            start = turn.start;
+            pitch = turn.pitch;
+        }
+
+        line.push_back ({ start - phrase.origin, note.end - phrase.origin, pitch, start == note.start && spoken.vowelStart > 0 && ! spoken.voicedInitial });
     }
 
     auto laid = layOut (phrase, sources, shape, seed);

@@ -273,5 +273,6 @@ TEST_F (EndToEnd, AnExportedMidiFileDroppedBackGivesTheSameScore)
     // A MIDI tempo is whole microseconds a beat: 96 bpm is exactly 625 000.
     EXPECT_DOUBLE_EQ (after.metadata.tempoChanges[0].tempo, 96.0);
     EXPECT_EQ (after.instruments[0].notes, before.instruments[0].notes);
-    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("小星星亮晶"));
+    // The file rests a beat after 星: the words come back in two lines.
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("小星星\n亮晶"));
 }

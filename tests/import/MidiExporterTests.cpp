@@ -1,3 +1,4 @@
+#include "import/MidiConverter.h"
 #include "import/MidiExporter.h"
 #include "MidiScoreConverter.h"
 #include "support/TemporaryFolder.h"
@@ -104,4 +105,22 @@ TEST (MidiExporter, ChosenReadingsGoOutWithTheirWordsAndComeBackFromTheConversio
     EXPECT_EQ (read[1].reading, "ma5");
     EXPECT_EQ (read[2].word, utf8 ("好"));
     EXPECT_EQ (read[2].reading, "");
+}
+
+TEST (MidiExporter, AHeldSyllableGoesOutAsADashAndComesBackAsOne)
+{
+    const auto score = scoreOf ({ { 0, 480, utf8 ("天"), 60 }, { 480, 960, "-", 62 }, { 960, 1440, utf8 ("空"), 64 } });
+
+    const auto file = MidiExporter::toMidiFile (score);
+    EXPECT_TRUE (eventsOf (*file.getTrack (1)).contains ("480 lyric -"));
+
+    juce::MemoryOutputStream bytes;
+    ASSERT_TRUE (file.writeTo (bytes));
+    midiConverterResult back;
+    ASSERT_EQ (MidiScoreConverter::convert (bytes.getData(), bytes.getDataSize(), back), MidiScoreConverter::Outcome::converted);
+
+    const auto& read = back.instruments[0].notes;
+    ASSERT_EQ (read.size(), 3);
+    EXPECT_EQ (read[1].word, "-");
+    EXPECT_EQ (MidiConverter::lyricsWithWordsOf (back, {}), utf8 ("天-空"));
 }

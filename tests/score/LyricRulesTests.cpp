@@ -33,7 +33,7 @@ TEST (LyricRules, SplitsSungCharactersAndJudgesTheText)
         { utf8 ("你好 world 嗎？"), chars ({ "你", "好", "嗎" }), true },
         { utf8 ("第1首"), chars ({ "第", "首" }), true },
         { utf8 ("一\t二"), chars ({ "一", "二" }), true },
-        { utf8 ("一-二"), chars ({ "一", "二" }), true },
+        { utf8 ("一-二"), chars ({ "一", "-", "二" }), false }, // a dash holds the syllable before
         { utf8 ("一\n二\r\n三\r四"), chars ({ "一", "二", "三", "四" }), false },
         { {}, {}, false },
         { utf8 ("、。﹐﹔﹕！＃＄％＆，．：；？＠「」『』"), {}, false },
@@ -145,4 +145,14 @@ TEST (LyricRulesTest, ReplacingWordsKeepsEverythingElseInPlace)
 
         EXPECT_EQ (replaceWords (juce::String (juce::CharPointer_UTF8 (c.text)), c.index, words), juce::String (juce::CharPointer_UTF8 (c.expected))) << c.text;
     }
+}
+
+TEST (LyricRulesTest, ADashHoldsTheSyllableBeforeOnItsOwnNote)
+{
+    const auto text = juce::String (juce::CharPointer_UTF8 ("天-空－－，好(hao3)-"));
+
+    EXPECT_EQ (splitLyrics (text).joinIntoString ("|"), juce::String (juce::CharPointer_UTF8 ("天|-|空|-|-|好|-")));
+    EXPECT_EQ (lyricReadings (text).joinIntoString ("|"), "|||||hao3|");
+    EXPECT_EQ (countSung (text), 7);
+    EXPECT_FALSE (containsInvalidLyricsChar (text));
 }

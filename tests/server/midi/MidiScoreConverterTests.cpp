@@ -410,3 +410,16 @@ TEST (MidiScoreConverter, SystemCommonBytesInATrackAreSkippedWithTheirData)
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ (score.instruments[0].notes[i].start, i * 480) << i;
 }
+
+// A lyric of "-" holds the syllable before over its note, as editors of sung lines write
+// it; a hyphen inside a lyric only joins syllables and is dropped.
+TEST (MidiScoreConverter, ADashLyricIsAHeldSyllable)
+{
+    MidiTrackBytes line;
+    line.lyric (0, "天").on (0, 0, 60).off (480, 0, 60);
+    line.lyric (0, "-").on (0, 0, 62).off (480, 0, 62);
+    line.lyric (0, "－").on (0, 0, 64).off (480, 0, 64);
+    line.lyric (0, "空-").on (0, 0, 65).off (480, 0, 65).end();
+
+    EXPECT_EQ (wordsOf (converted (midiFile (1, 480, { line }))), "天--空");
+}

@@ -295,3 +295,54 @@ TEST (SungPhraseExpression, VolumeAndExpressionControllersScaleTheLevel)
     EXPECT_NEAR (levelOf (1440) - levelOf (480), 40.0 * std::log10 (90.0 / 127.0), 1.0);
     EXPECT_NEAR (levelOf (2400) - levelOf (480), 40.0 * std::log10 (90.0 / 127.0 * 64.0 / 127.0), 1.0);
 }
+
+// A note with "-" holds the syllable before it: the voice moves to its pitch without a new
+// consonant, and the line does not break.
+TEST (SungPhraseMelisma, AHeldSyllableTurnsToTheNewPitchWithoutAConsonant)
+{
+    for (const auto* model : { kDefaultVoiceModel, kFemaleVoiceModel })
+    {
+        SCOPED_TRACE (model);
+        const auto low = juce::String (model) == kFemaleVoiceModel ? 64 : 52;
+
+        const auto sing = [&] (const juce::String& second, const juce::String& first = utf8 ("他")) {
+            ScoreBuilder score (480, model);
+            score.tempos ({ { 0, 120.0 } }).meters ({ { 0, 4, 4 } });
+            score.note (480, 1440, first, low).note (1440, 2400, second, low + 5).note (2400, 3360, utf8 ("們"), low);
+            juce::AudioBuffer<float> vocal;
+            EXPECT_TRUE (VocalRenderer::render (score.request, vocal).isEmpty());
+            return vocal;
+        };
+
+        const auto held = sing ("-");
+        const auto again = sing (utf8 ("他"));
+        const auto join = seconds (1440);
+
+        // The held note is sung, in tune.
+        const auto cents = centsBetween (held, join + 0.15, join + 0.4, low + 5);
+        ASSERT_GE (cents.size(), 10u);
+        EXPECT_NEAR (Yin::median (cents), 0.0, 15.0);
+
+        // Sung again, the syllable's /t/ closes the voice off before the join; held, the
+        // voice goes on.
+        const auto dip = [&] (const juce::AudioBuffer<float>& vocal) {
+            auto quietest = 1.0;
+            for (auto t = join - 0.15; t <= join + 0.05; t += 0.005)
+                quietest = std::min (quietest, FrameMeasures::rms (vocal, rate, t));
+            return juce::Decibels::gainToDecibels (quietest / FrameMeasures::rms (vocal, rate, join + 0.25));
+        };
+        EXPECT_GE (dip (held), -6.0);
+        EXPECT_LT (dip (again), -12.0);
+
+        // Held on "i", the note keeps the vowel before it: little between 600 and 1200 Hz,
+        // where an "a" has its first resonance.
+        const auto middle = seconds (1440) + 0.3;
+        const auto openness = [&] (const juce::AudioBuffer<float>& vocal, double at) {
+            return FrameMeasures::bandEnergy (vocal, rate, at, 600.0, 1200.0) / FrameMeasures::bandEnergy (vocal, rate, at, 100.0, 4000.0);
+        };
+        const auto onI = sing ("-", utf8 ("一"));
+        const auto onA = sing (utf8 ("啊"), utf8 ("一"));
+        EXPECT_LT (openness (onI, middle), 0.1);
+        EXPECT_GT (openness (onA, middle), 0.3);
+    }
+}

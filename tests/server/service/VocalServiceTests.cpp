@@ -430,6 +430,11 @@ TEST_F (VocalServiceTest, ReadingsComeForEachWordInItsContextWithItsCharactersCh
     EXPECT_TRUE (strings (choices[4]).isEmpty());
     EXPECT_EQ (strings (choices[6])[0], "dou1");
 
+    // A held syllable between two words leaves them one word, as it is sung.
+    const auto held = post (utf8 (R"({"words": ["銀", "-", "行"]})"));
+    ASSERT_TRUE (held);
+    EXPECT_EQ (strings (jsonOf (held)["readings"]), juce::StringArray ({ "yin2", "", "hang2" }));
+
     expectErrorDocument (post (R"({"words": ["a"]})", "text/plain"), 415, 41501);
     expectErrorDocument (post ("[1]"), 400, 40001);
     expectErrorDocument (post (R"({"text": "a"})"), 400, 40006, "\"words\" must be an array");
