@@ -228,6 +228,19 @@ void MainView::openAudio()
 void MainView::connectScorePanels()
 {
     midiRegion->onPlayPosition = [this] (int tick, const BarsData& position) { trackMonitor->showPosition (tick, position); };
+
+    // A mark on the ruler is edited in the field it shows in, from its own tick.
+    midiRegion->timeLine->onEditMark = [this] (bool tempo, int tick) {
+        midiRegion->setPlayPosition (tick);
+        InputLabel& field = tempo ? static_cast<InputLabel&> (*trackMonitor->tempoController) : *trackMonitor->timeSignatureController;
+        field.edit();
+    };
+    midiRegion->timeLine->onRemoveMark = [this] (bool tempo, int tick) {
+        if (tempo)
+            tempoEditor.removeTempoAt (tick);
+        else
+            timeSignatureEditor.removeTimeSignatureAt (tick);
+    };
     midiRegion->onScoreChanged = [this] (vocalMetadata header) {
         metadata = header;
         tempoEditor.setTempoChanges (metadata.ticksPerBeat, metadata.tempoChanges);

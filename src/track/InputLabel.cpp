@@ -8,14 +8,19 @@ InputLabel::InputLabel (const juce::String& initialText)
     : editor (std::make_unique<juce::TextEditor> (juce::String(), 0))
     , text (initialText)
 {
-    editor->onEscapeKey = [this] { editor->setVisible (false); };
+    editor->onEscapeKey = [this] { finishEditing(); };
     editor->setText (text, true);
     editor->setJustification (juce::Justification::right);
     addAndMakeVisible (*editor);
     editor->setVisible (false);
 }
 
-InputLabel::~InputLabel() = default;
+InputLabel::~InputLabel()
+{
+    if (note != nullptr)
+        if (auto* parent = note->getParentComponent())
+            parent->removeChildComponent (note.get());
+}
 
 int InputLabel::leadingInt (const juce::String& input)
 {
@@ -45,9 +50,59 @@ void InputLabel::startEditing (const juce::String& editText)
     editor->grabKeyboardFocus();
 }
 
-void InputLabel::finishEditing() { editor->setVisible (false); }
+void InputLabel::finishEditing()
+{
+    editor->setVisible (false);
 
-void InputLabel::mouseDoubleClick (const juce::MouseEvent&) { startEditing (text); }
+    if (refusal.isNotEmpty())
+    {
+        refusal = {};
+        setTooltip (usualTooltip);
+        editor->setTooltip ({});
+    }
+
+    if (note != nullptr)
+        note->setVisible (false);
+}
+
+void InputLabel::refuse (const juce::String& why)
+{
+    if (refusal.isEmpty())
+        usualTooltip = getTooltip();
+
+    refusal = why;
+    setTooltip (why);
+    editor->setTooltip (why);
+    editor->selectAll();
+
+    // Said at once beside the field, not only when the pointer rests on it.
+    auto* top = getTopLevelComponent();
+
+    if (top == nullptr || top == this)
+        return;
+
+    if (note == nullptr)
+    {
+        note = std::make_unique<juce::Label>();
+        note->setColour (juce::Label::backgroundColourId, juce::Colour (0xfffff4c2));
+        note->setColour (juce::Label::textColourId, juce::Colours::black);
+        note->setColour (juce::Label::outlineColourId, juce::Colour (frameColour));
+        note->setFont (juce::Font (13.0f));
+        note->setInterceptsMouseClicks (false, false);
+    }
+
+    if (note->getParentComponent() != top)
+        top->addChildComponent (*note);
+
+    note->setText (why, juce::dontSendNotification);
+    const auto field = top->getLocalArea (this, getLocalBounds());
+    const auto width = juce::roundToInt (note->getFont().getStringWidthFloat (why)) + 16;
+    note->setBounds (juce::jlimit (0, juce::jmax (0, top->getWidth() - width), field.getX()), field.getBottom() + 2, width, 24);
+    note->setVisible (true);
+    note->toFront (false);
+}
+
+void InputLabel::mouseDoubleClick (const juce::MouseEvent&) { edit(); }
 
 void InputLabel::paint (juce::Graphics& g)
 {

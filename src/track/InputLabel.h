@@ -16,6 +16,13 @@ public:
     ~InputLabel() override;
 
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    // Opens the field on what the read-out shows, as a double-click does.
+    virtual void edit() { startEditing (text); }
+
+    // Why the last entry was refused, shown beside the field and as its tooltip; empty
+    // once an entry is taken.
+    juce::String refusal;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -31,6 +38,13 @@ protected:
     void startEditing (const juce::String& editText);
     void finishEditing();
 
+    // Keeps the field open on what was typed and says why it is not taken.
+    void refuse (const juce::String& why);
+
 private:
+    juce::String usualTooltip;
+    // The refusal, said under the field until the entry is taken or abandoned.
+    std::unique_ptr<juce::Label> note;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputLabel)
 };

@@ -3,7 +3,7 @@
 #include "InputLabel.h"
 #include "TempoEditor.h"
 
-// The tempo read-out; an entry is clamped to 20..300 bpm.
+// The tempo read-out; an entry outside 20..300 bpm is refused, saying the range.
 class TempoController : public InputLabel
 {
 public:
@@ -13,6 +13,9 @@ public:
     explicit TempoController (TempoEditor& tempoEditor);
 
     void setText (const juce::String& newText);
+
+    // The range, as a refused entry is told.
+    static juce::String rangeText();
 
     std::function<void (int, int)> onTempoEntered;
     TempoEditor& tempoEditor;

@@ -18,8 +18,12 @@ public:
     // A whole score's tempo list; rebuilds the map. Does not fire onChange.
     void setTempoChanges (int ticksPerBeat, juce::Array<tempoChange> changes);
 
-    // The user's edit: one tempo for the whole score, then onChange.
-    void setSingleTempo (int bpm);
+    // The user's edit at a tick: a mark of its own there (`ownMark`, for a bar start), or
+    // the one in force there changed; then onChange.
+    void setTempoAt (int tick, int bpm, bool ownMark);
+
+    // The user's edit: the mark at the tick taken out (never the first); false for none.
+    bool removeTempoAt (int tick);
 
     double tempoAt (int tick) const;
     double secondsAtTick (int tick, int ticksPerBeat) const;
@@ -29,6 +33,9 @@ public:
     const juce::Array<TempoMapEntry>& getTempoMap() const { return tempoMap; }
 
 private:
+    void changed();
+
+    int beatTicks = 480;
     juce::Array<tempoChange> tempoChanges;
     juce::Array<TempoMapEntry> tempoMap;
 

@@ -23,7 +23,12 @@ void TimeSignatureController::setText (const juce::String& newText)
     repaint();
 }
 
-void TimeSignatureController::mouseDoubleClick (const juce::MouseEvent&)
+juce::String TimeSignatureController::rangeText()
+{
+    return juce::String (juce::CharPointer_UTF8 ("拍號須是 1 到 255 拍，每拍為 2、4、8、16 或 32 分音符，例如 3/4"));
+}
+
+void TimeSignatureController::edit()
 {
     const auto [numerator, denominator] = parse (text);
     startEditing (juce::String (numerator) + "/" + juce::String (denominator));
@@ -36,14 +41,14 @@ void TimeSignatureController::commit()
     if (numerator < 1 || numerator > 255)
     {
         Diagnostics::write ("invalid numerator: " + juce::String (numerator));
-        finishEditing();
+        refuse (rangeText());
         return;
     }
 
     if (denominator != 2 && denominator != 4 && denominator != 8 && denominator != 16 && denominator != 32)
     {
         Diagnostics::write ("invalid denominator: " + juce::String (denominator));
-        finishEditing();
+        refuse (rangeText());
         return;
     }
 

@@ -3,13 +3,17 @@
 #include "InputLabel.h"
 #include "TimeSignatureEditor.h"
 
-// The meter read-out: numerator 1..255 over 2, 4, 8, 16 or 32.
+// The meter read-out: numerator 1..255 over 2, 4, 8, 16 or 32; anything else is refused,
+// saying so.
 class TimeSignatureController : public InputLabel
 {
 public:
     explicit TimeSignatureController (TimeSignatureEditor& timeSignatureEditor);
 
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void edit() override;
+
+    // The valid meters, as a refused entry is told.
+    static juce::String rangeText();
     void setText (const juce::String& newText);
 
     // numerator/denominator; a missing part reads as 0.

@@ -17,8 +17,12 @@ public:
     // A whole score's meter list. Does not fire onChange.
     void setTimeSignatureChanges (juce::Array<timeSignatureChange> changes);
 
-    // The user's edit: one meter for the whole score, then onChange.
-    void setSingleTimeSignature (int numerator, int denominator);
+    // The user's edit at a tick: a mark of its own there (`ownMark`, for a bar start), or
+    // the one in force there changed; then onChange.
+    void setTimeSignatureAt (int tick, int numerator, int denominator, bool ownMark);
+
+    // The user's edit: the mark at the tick taken out (never the first); false for none.
+    bool removeTimeSignatureAt (int tick);
 
     TempoMap::Meter meterAt (int tick) const;
 

@@ -13,12 +13,12 @@ TrackMonitor::TrackMonitor (vocalMetadata& s, TempoEditor& t, TimeSignatureEdito
     addAndMakeVisible (*barsController);
 
     tempoController = std::make_unique<TempoController> (tempoEditor);
-    tempoController->onTempoEntered = [this] (int, int bpm) { tempoEditor.setSingleTempo (bpm); };
+    tempoController->onTempoEntered = [this] (int tick, int bpm) { tempoEditor.setTempoAt (tick, bpm, atBarStart); };
     addAndMakeVisible (*tempoController);
 
     timeSignatureController = std::make_unique<TimeSignatureController> (timeSignatureEditor);
-    timeSignatureController->onTimeSignatureEntered = [this] (int, int numerator, int denominator) {
-        timeSignatureEditor.setSingleTimeSignature (numerator, denominator);
+    timeSignatureController->onTimeSignatureEntered = [this] (int tick, int numerator, int denominator) {
+        timeSignatureEditor.setTimeSignatureAt (tick, numerator, denominator, atBarStart);
     };
     addAndMakeVisible (*timeSignatureController);
 
@@ -42,6 +42,7 @@ void TrackMonitor::resized()
 void TrackMonitor::showPosition (int tick, const BarsData& position)
 {
     barsController->setPosition (position.bar, position.beat, position.sixteenth);
+    atBarStart = position.isBarStart;
 
     tempoController->tick = tick;
     tempoController->setText (juce::String ((int) juce::jlimit (0.0, 1.0e9, tempoController->tempoEditor.tempoAt (tick))));

@@ -18,6 +18,9 @@ public:
     void showPosition (int tick, const BarsData& position);
 
     std::function<void (int)> onSeek;
+
+    // The play head is on a bar line: a typed tempo or meter starts a mark of its own there.
+    bool atBarStart = true;
     vocalMetadata& score;
     TempoEditor& tempoEditor;
     TimeSignatureEditor& timeSignatureEditor;

@@ -675,3 +675,72 @@ TEST_F (EditingTest, AWordIsEditedOnItsNote)
     EXPECT_FALSE (editor.isVisible());
     EXPECT_EQ (view->document.lyrics(), utf8 ("海二三四五六七八"));
 }
+
+// Typing a tempo on a bar line starts a mark there and keeps the others; the ruler shows
+// every mark, a double-click on one opens its field and a right-click takes it out. Each
+// is one undo step; nothing out of range is clamped in.
+TEST_F (EditingTest, TempoAndMeterMarksAreAddedEditedAndRemovedOnTheRuler)
+{
+    auto& region = *view->midiRegion;
+    auto& ruler = *region.timeLine;
+    const auto peerPoint = [&] (juce::Point<float> inRuler) { return ruler.localPointToGlobal (inRuler) - view->getScreenPosition().toFloat(); };
+    const auto clickRuler = [&] (juce::Point<float> at, juce::ModifierKeys button, int times) {
+        for (int i = 0; i < times; ++i)
+        {
+            view->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peerPoint (at), button, 1.0f, 0.0f, juce::Time::currentTimeMillis());
+            view->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peerPoint (at), {}, 1.0f, 0.0f, juce::Time::currentTimeMillis());
+        }
+        pumpPostedMessages();
+    };
+    const auto tempoMarks = [&] {
+        std::vector<int> ticks;
+        for (const auto& mark : ruler.marks())
+            if (mark.tempo)
+                ticks.push_back (mark.tick);
+        return ticks;
+    };
+
+    region.setPlayPosition (3840); // bar 3
+    enter (*view->trackMonitor->tempoController, "84");
+    EXPECT_EQ (view->metadata.tempoChanges, listOf<tempoChange> ({ { 0, 120.0 }, { 3840, 84.0 } }));
+    ASSERT_EQ (tempoMarks(), (std::vector<int> { 0, 3840 }));
+
+    // Drawn on the ruler in the tempo colour, where bar 3 begins.
+    const auto mark = ruler.marks()[2];
+    ASSERT_TRUE (mark.tempo);
+    EXPECT_NEAR (mark.area.getX(), ruler.xAtTick (3840), 16.0);
+    const auto image = ruler.createComponentSnapshot (ruler.getLocalBounds());
+    EXPECT_EQ (image.getPixelAt ((int) mark.area.getX() + 1, (int) mark.area.getCentreY()), juce::Colour (TimeLinePanel::tempoMarkColour));
+
+    // Out of range: refused, nothing changes.
+    region.setPlayPosition (4000);
+    enter (*view->trackMonitor->tempoController, "5000");
+    EXPECT_TRUE (view->trackMonitor->tempoController->refusal.isNotEmpty());
+    EXPECT_EQ (view->metadata.tempoChanges, listOf<tempoChange> ({ { 0, 120.0 }, { 3840, 84.0 } }));
+    view->trackMonitor->tempoController->editor->onEscapeKey();
+
+    // A meter typed inside bar 1 changes the first mark; the tempo marks stay.
+    region.setPlayPosition (480);
+    enter (*view->trackMonitor->timeSignatureController, "3/4");
+    EXPECT_EQ (view->metadata.timeSignatureChanges, listOf<timeSignatureChange> ({ { 0, 3, 4 } }));
+    EXPECT_EQ (view->metadata.tempoChanges.size(), 2);
+    focusOnTheRoll();
+    press (K ('z', ctrl, 0));
+    EXPECT_EQ (view->metadata.timeSignatureChanges, listOf<timeSignatureChange> ({ { 0, 4, 4 } }));
+
+    // A double-click on the mark opens the tempo field on its value, at its tick.
+    clickRuler (ruler.marks()[2].area.getCentre(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 2);
+    EXPECT_EQ (view->rollView.playheadTick, 3840);
+    EXPECT_TRUE (view->trackMonitor->tempoController->editor->isVisible());
+    EXPECT_EQ (view->trackMonitor->tempoController->editor->getText(), "84");
+    view->trackMonitor->tempoController->editor->onEscapeKey();
+
+    // A right-click takes it out; the first never goes; undo brings it back.
+    clickRuler (ruler.marks()[2].area.getCentre(), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1);
+    EXPECT_EQ (view->metadata.tempoChanges, listOf<tempoChange> ({ { 0, 120.0 } }));
+    clickRuler (ruler.marks()[0].area.getCentre(), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1);
+    EXPECT_EQ (view->metadata.tempoChanges, listOf<tempoChange> ({ { 0, 120.0 } }));
+    focusOnTheRoll();
+    press (K ('z', ctrl, 0));
+    EXPECT_EQ (view->metadata.tempoChanges, listOf<tempoChange> ({ { 0, 120.0 }, { 3840, 84.0 } }));
+}

@@ -45,37 +45,40 @@ TEST_F (EntryTest, LabelsStartWithTheirDefaults)
     EXPECT_FALSE (monitor.tempoController->editor->isVisible());
 }
 
-TEST_F (EntryTest, TempoEntriesAreClampedAndTextThatIsNoNumberIsRefused)
+TEST_F (EntryTest, TempoEntriesInRangeAreTakenAndOthersRefusedSayingTheRange)
 {
-    const std::pair<const char*, int> cases[] = {
-        { "0", 20 },
-        { "20", 20 },
-        { "21", 21 },
-        { "300", 300 },
-        { "301", 300 },
-        { "99999", 300 },
-        { " 95 ", 95 },
-        { "99999999999999", 300 },
-    };
+    tempoEditor.setTempoChanges (480, listOf<tempoChange> ({ { 0, 120.0 } }));
 
-    for (const auto& [typed, bpm] : cases)
+    for (const auto& [typed, bpm] : { std::pair { "20", 20 }, { "21", 21 }, { "300", 300 }, { " 95 ", 95 } })
     {
         enter (*monitor.tempoController, typed);
         EXPECT_EQ (monitor.tempoController->text, juce::String (bpm)) << typed;
         EXPECT_FALSE (monitor.tempoController->editor->isVisible());
+        EXPECT_TRUE (monitor.tempoController->refusal.isEmpty());
         EXPECT_EQ (tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, (double) bpm } })) << typed;
     }
 
-    // Refused like a bad meter: the tempo stays as it was.
-    enter (*monitor.tempoController, "96");
+    // Nothing is clamped: the field stays open on what was typed and says what it takes.
+    const auto usualTip = monitor.tempoController->getTooltip();
 
-    for (const auto* typed : { "abc", "1e2", "-5", "95bpm", "" })
+    for (const auto* typed : { "0", "19", "301", "5000", "99999999999999", "abc", "1e2", "-5", "95bpm", "" })
     {
         enter (*monitor.tempoController, typed);
-        EXPECT_EQ (monitor.tempoController->text, "96") << typed;
-        EXPECT_FALSE (monitor.tempoController->editor->isVisible());
-        EXPECT_EQ (tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 96.0 } })) << typed;
+        EXPECT_EQ (monitor.tempoController->text, "95") << typed;
+        EXPECT_TRUE (monitor.tempoController->editor->isVisible()) << typed;
+        EXPECT_EQ (monitor.tempoController->editor->getText(), typed);
+        EXPECT_EQ (monitor.tempoController->refusal, TempoController::rangeText());
+        EXPECT_EQ (monitor.tempoController->getTooltip(), TempoController::rangeText());
+        EXPECT_EQ (tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 95.0 } })) << typed;
     }
+
+    EXPECT_TRUE (TempoController::rangeText().contains ("20") && TempoController::rangeText().contains ("300"));
+
+    // Escape gives up the entry and the usual tip comes back.
+    monitor.tempoController->editor->onEscapeKey();
+    EXPECT_FALSE (monitor.tempoController->editor->isVisible());
+    EXPECT_TRUE (monitor.tempoController->refusal.isEmpty());
+    EXPECT_EQ (monitor.tempoController->getTooltip(), usualTip);
 }
 
 TEST_F (EntryTest, MeterEntriesAreCheckedAndRejectionsChangeNothing)
@@ -108,7 +111,10 @@ TEST_F (EntryTest, MeterEntriesAreCheckedAndRejectionsChangeNothing)
 
         const auto lines = loggedBy ([&] { enter (*monitor.timeSignatureController, c.typed); });
 
-        EXPECT_FALSE (monitor.timeSignatureController->editor->isVisible()) << c.typed;
+        EXPECT_EQ (monitor.timeSignatureController->editor->isVisible(), ! c.accepted) << c.typed;
+        EXPECT_EQ (monitor.timeSignatureController->refusal, c.accepted ? juce::String() : TimeSignatureController::rangeText()) << c.typed;
+        monitor.timeSignatureController->editor->onEscapeKey();
+
         if (c.accepted)
         {
             const auto [n, d] = TimeSignatureController::parse (c.typed);
@@ -227,10 +233,21 @@ TEST_F (EntryTest, TheMonitorShowsWhatIsInForceAtThePlayHead)
     monitor.showPosition (0, position);
     EXPECT_EQ (monitor.timeSignatureController->text, "4/4");
 
-    // An entry at tick 5000 still sets one tempo for the whole score.
+    // Inside a bar, an entry changes the mark in force; on a bar line without a mark of its
+    // own, it starts one there. The marks before stay.
+    position.isBarStart = false;
     monitor.showPosition (5000, position);
     enter (*monitor.tempoController, "100");
-    EXPECT_EQ (tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 100.0 } }));
+    EXPECT_EQ (tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 120.0 }, { 1920, 100.0 } }));
+
+    position.isBarStart = true;
+    monitor.showPosition (5760, position);
+    enter (*monitor.tempoController, "84");
+    EXPECT_EQ (tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 120.0 }, { 1920, 100.0 }, { 5760, 84.0 } }));
+
+    monitor.showPosition (2880, position);
+    enter (*monitor.timeSignatureController, "6/8");
+    EXPECT_EQ (meterEditor.getTimeSignatureChanges(), listOf<timeSignatureChange> ({ { 960, 3, 4 }, { 2880, 6, 8 } }));
 
     // An update while the field is open leaves what the user typed.
     monitor.tempoController->editor->setVisible (true);
