@@ -207,6 +207,41 @@ int countSung (const juce::String& text)
     return count;
 }
 
+std::vector<int> invalidLyricsPositions (const juce::String& text)
+{
+    std::vector<int> positions;
+
+    for (const auto& token : tokensOf (text))
+        if (! (isOneOf (token.character, fullWidthPunctuation) || isOneOf (token.character, halfWidthPunctuation) || takesANote (token.character)))
+            positions.push_back (token.begin);
+
+    return positions;
+}
+
+juce::String describeCharacter (juce::juce_wchar c)
+{
+    const auto code = "U+" + juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', 4);
+    const auto named = [&] (const char* kind) { return juce::String (juce::CharPointer_UTF8 (kind)) + " " + code; };
+
+    if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0))
+        return named ("控制字元");
+
+    if (juce::CharacterFunctions::isWhitespace (c) || c == 0xa0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200b))
+        return named ("空白字元");
+
+    if ((c >= 0x1f000 && c <= 0x1faff) || (c >= 0x2600 && c <= 0x27bf) || c == 0xfe0f || c == 0x200d)
+        return named ("表情符號");
+
+    if ((c >= 0x3400 && c <= 0x4dbf) || (c > 0x9fa5 && c <= 0x9fff) || (c >= 0xf900 && c <= 0xfaff) || (c >= 0x20000 && c <= 0x3ffff))
+        return juce::String (juce::CharPointer_UTF8 ("「")) + juce::String::charToString (c) + juce::String (juce::CharPointer_UTF8 ("」（")) + named ("超出可唱範圍的漢字")
+               + juce::String (juce::CharPointer_UTF8 ("）"));
+
+    if (c > 0xffff || (c >= 0xe000 && c <= 0xf8ff))
+        return named ("字元");
+
+    return juce::String (juce::CharPointer_UTF8 ("「")) + juce::String::charToString (c) + juce::String (juce::CharPointer_UTF8 ("」"));
+}
+
 bool containsInvalidLyricsChar (const juce::String& text)
 {
     for (const auto& token : tokensOf (text))

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 // Which characters of the lyrics text are sung (one per note) and which may appear at all.
 
 // The punctuation a lyrics text may hold, as the main view shows it when the text holds
@@ -38,6 +40,14 @@ juce::String replaceWords (const juce::String& text, int index, const juce::Stri
 
 // How many characters of the text are sung, continuations included.
 int countSung (const juce::String& text);
+
+// Where the text holds a character that is neither sung nor allowed punctuation (reading
+// marks aside), as character positions.
+std::vector<int> invalidLyricsPositions (const juce::String& text);
+
+// A character as the user is told of it: quoted when any font shows it, named with its
+// code otherwise (an emoji, a character beyond the sung range, a control character).
+juce::String describeCharacter (juce::juce_wchar c);
 
 // True when the text holds a character that is neither sung nor allowed punctuation.
 bool containsInvalidLyricsChar (const juce::String& text);

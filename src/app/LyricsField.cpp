@@ -1,5 +1,7 @@
 #include "LyricsField.h"
 
+#include "score/LyricRules.h"
+
 LyricsField::LyricsField (SongDocument& d)
     : document (d)
 {
@@ -30,6 +32,18 @@ bool LyricsField::keyPressed (const juce::KeyPress& key)
     }
 
     return juce::TextEditor::keyPressed (key);
+}
+
+void LyricsField::paintOverChildren (juce::Graphics& g)
+{
+    juce::TextEditor::paintOverChildren (g);
+    const auto text = getText();
+
+    g.setColour (juce::Colour (invalidColour));
+
+    for (const auto position : invalidLyricsPositions (text))
+        for (const auto& box : getTextBounds ({ position, position + 1 }))
+            g.fillRect (box.getX(), box.getBottom() - 1, juce::jmax (box.getWidth(), 4), 2);
 }
 
 void LyricsField::addPopupMenuItems (juce::PopupMenu& menu, const juce::MouseEvent*)

@@ -18,6 +18,10 @@ public:
     std::function<void()> onLyricsChanged;
 
     bool keyPressed (const juce::KeyPress& key) override;
+
+    // Characters that cannot be sung are underlined in red.
+    void paintOverChildren (juce::Graphics& g) override;
+    static constexpr juce::uint32 invalidColour = 0xffff3030;
     void addPopupMenuItems (juce::PopupMenu& menu, const juce::MouseEvent* event) override;
     void performPopupMenuAction (int menuItemId) override;
     void notesChanged (const std::vector<NoteChange>&, bool) override {}

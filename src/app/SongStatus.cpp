@@ -43,10 +43,11 @@ void SongStatus::paint (juce::Graphics& g)
         g.drawText (juce::String (overlaps) + juce::String (juce::CharPointer_UTF8 (" 個音符重疊")), juce::Rectangle<int> (20, H - juce::jmin (H, 30), 300, juce::jmin (H, 30)), juce::Justification::centredLeft, true);
     }
 
-    if (containsInvalidLyricsChar (text))
+    if (const auto invalid = invalidLyricsPositions (text); ! invalid.empty())
     {
+        // The first character that cannot be sung, named so it can be found.
         g.setColour (juce::Colour (0xffff0000));
-        g.drawText (juce::String (juce::CharPointer_UTF8 ("只能輸入中文與這些標點符號")), juce::Rectangle<int> (300, 100, 300, 30), juce::Justification::topLeft, true);
+        g.drawText (describeCharacter (text[invalid.front()]) + juce::String (juce::CharPointer_UTF8 (" 不能唱：只能輸入中文與這些標點符號")), juce::Rectangle<int> (300, 100, juce::jmax (300, W - 480), 30), juce::Justification::topLeft, true);
         g.drawText (juce::String (juce::CharPointer_UTF8 (kLyricsHintLine)), juce::Rectangle<int> (300, 130, 300, 30), juce::Justification::topLeft, true);
     }
 }

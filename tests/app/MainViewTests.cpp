@@ -108,6 +108,43 @@ TEST_F (MainViewTest, CountsAndHintFollowTheLyrics)
     EXPECT_FALSE (view->midiRegion->canGenerate());
 }
 
+// What cannot be sung is underlined where it stands, the first one named, and the disabled
+// generate button says why.
+TEST_F (MainViewTest, CharactersThatCannotBeSungAreMarkedAndNamed)
+{
+    auto view = open();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 } }));
+    auto& field = view->lyricsEditor;
+
+    const auto underlined = [&] (int position) {
+        const auto image = field.createComponentSnapshot (field.getLocalBounds());
+        const auto box = field.getTextBounds ({ position, position + 1 }).getBounds();
+        // Inside the character's own box: neighbours' boxes may share its edge pixels.
+        for (int x = box.getX() + 2; x < box.getRight() - 2; ++x)
+            for (int y = box.getBottom() - 2; y <= box.getBottom(); ++y)
+                if (image.getPixelAt (x, y) == juce::Colour (LyricsField::invalidColour))
+                    return true;
+        return false;
+    };
+
+    type (*view, utf8 ("天空"));
+    EXPECT_FALSE (underlined (0));
+    EXPECT_TRUE (view->generateButton->generateButton->isEnabled());
+
+    type (*view, juce::String (utf8 ("天")) + juce::String::charToString (0x1F600) + utf8 ("空a"));
+    EXPECT_FALSE (underlined (0));
+    EXPECT_TRUE (underlined (1));
+    EXPECT_FALSE (underlined (2));
+    EXPECT_TRUE (underlined (3));
+
+    EXPECT_FALSE (view->generateButton->generateButton->isEnabled());
+    EXPECT_TRUE (view->generateButton->generateButton->getTooltip().contains (utf8 ("表情符號 U+1F600"))) << view->generateButton->generateButton->getTooltip();
+
+    // Without notes the button asks for them first.
+    view->newSong();
+    EXPECT_TRUE (view->generateButton->generateButton->getTooltip().contains (utf8 ("還沒有音符")));
+}
+
 TEST_F (MainViewTest, AConvertedScoreIsShownAndSaved)
 {
     service.answer ("POST", "/music/api/plugin/v1/midi/convert", { 200, convertedScore });
@@ -522,6 +559,27 @@ TEST_F (SongTest, DrawingOnTheEmptyRollStartsASongThatGenerates)
     const auto sent = juce::JSON::parse (juce::String (service.requestsTo ("/music/api/plugin/v1/vocal")[0].body));
     EXPECT_EQ ((int) sent["metadata"]["ticksPerBeat"], 480);
     EXPECT_EQ (sent["instruments"][0]["notes"].size(), 1);
+}
+
+// On the empty roll the grid is not shown yet: a drag spans what the pointer covered.
+TEST_F (SongTest, ADragOnTheEmptyRollDrawsTheLengthDragged)
+{
+    auto view = open();
+    view->modeController.editorButton.triggerClick();
+    pumpMessagesFor (20);
+    auto& panel = *view->midiRegion->notePanel;
+    const auto y = rowOfPitch (view->keyboard, 60).getStart() + 4.0f;
+    const juce::Point<float> from (88.0f, y), to (348.0f, y);
+
+    panel.mouseDown (mouseEventOn (panel, from));
+    panel.mouseDrag (mouseEventOn (panel, to, from, {}, true));
+    panel.mouseUp (mouseEventOn (panel, to, from, {}, true));
+    pumpMessagesFor (50);
+
+    ASSERT_EQ (panel.noteBox.notes.size(), 1u);
+    const auto& note = *panel.noteBox.notes[0];
+    EXPECT_NEAR (note.getX(), from.x, 100.0);
+    EXPECT_NEAR (note.getRight(), to.x, 100.0);
 }
 
 TEST_F (SongTest, CtrlNStartsAnEmptySongWithoutAsking)

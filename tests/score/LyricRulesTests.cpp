@@ -156,3 +156,23 @@ TEST (LyricRulesTest, ADashHoldsTheSyllableBeforeOnItsOwnNote)
     EXPECT_EQ (countSung (text), 7);
     EXPECT_FALSE (containsInvalidLyricsChar (text));
 }
+
+TEST (LyricRulesTest, CharactersAreQuotedOrNamedAndFoundWhereTheyStand)
+{
+    const std::pair<juce::juce_wchar, const char*> cases[] = {
+        { 'a', "「a」" },
+        { 0x1F600, "表情符號 U+1F600" },
+        { 0x2764, "表情符號 U+2764" },
+        { '\t', "控制字元 U+0009" },
+        { 0x3000, "空白字元 U+3000" },
+        { 0x20000, "「\xf0\xa0\x80\x80」（超出可唱範圍的漢字 U+20000）" },
+        { 0xE000, "字元 U+E000" },
+    };
+
+    for (const auto& [c, expected] : cases)
+        EXPECT_EQ (describeCharacter (c), juce::String (juce::CharPointer_UTF8 (expected))) << (int) c;
+
+    // Reading marks are no fault; what is outside them is found where it stands.
+    const auto text = juce::String (juce::CharPointer_UTF8 ("行(hang2)a走?"));
+    EXPECT_EQ (invalidLyricsPositions (text), (std::vector<int> { 8, 10 }));
+}
