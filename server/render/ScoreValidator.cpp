@@ -2,6 +2,7 @@
 
 #include "score/Pinyin.h"
 #include "score/TempoMap.h"
+#include "score/VoiceRange.h"
 #include "SpeechSynth.h"
 #include "VocalRenderer.h"
 
@@ -151,10 +152,7 @@ juce::String ScoreValidator::badReading (const createVocalRequest& request, juce
     return {};
 }
 
-juce::Range<int> ScoreValidator::singableRange (const juce::String& model)
-{
-    return model == kFemaleVoiceModel ? juce::Range<int> (36, 109) : juce::Range<int> (28, 109);
-}
+juce::Range<int> ScoreValidator::singableRange (const juce::String& model) { return VoiceRange::of (model); }
 
 double ScoreValidator::lengthInSeconds (const createVocalRequest& request)
 {

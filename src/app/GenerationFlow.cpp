@@ -1,6 +1,7 @@
 #include "GenerationFlow.h"
 
 #include "MainView.h"
+#include "score/VoiceRange.h"
 
 GenerationFlow::GenerationFlow (MainView& v)
     : view (v)
@@ -17,6 +18,13 @@ GenerationFlow::GenerationFlow (MainView& v)
     };
 
     view.generateButton->onGenerate = [this] {
+        // A note the voice cannot sing is shown, not sent to be refused.
+        if (refuseUnsingable())
+        {
+            view.generateButton->showGenerateFace();
+            return;
+        }
+
         const auto request = view.buildRequest (false);
         view.midiRegion->notePanel->setBusy (true);
         view.wavHandler->generate (request);
@@ -26,6 +34,37 @@ GenerationFlow::GenerationFlow (MainView& v)
         leaveBusyState();
         view.updateGenerateEnabled();
     };
+}
+
+bool GenerationFlow::refuseUnsingable()
+{
+    const auto range = VoiceRange::of (view.voice);
+    const auto ids = view.document.idsInOrder();
+    const auto notes = view.document.notesWithWords (true);
+    auto& region = *view.midiRegion;
+
+    for (int i = 0; i < notes.size() && i < (int) ids.size(); ++i)
+    {
+        const auto& note = notes.getReference (i);
+        const auto sung = note.word.isNotEmpty() || note.reading.isNotEmpty() || region.notePanel->chosenReading (ids[(size_t) i]).isNotEmpty();
+
+        if (! sung || range.contains (note.pitch))
+            continue;
+
+        region.notePanel->selectOnly ({ ids[(size_t) i] });
+        region.centreOn (note.start);
+        region.centreKeysOn ({ note });
+
+        const auto where = region.positionAt (note.start);
+        const auto text = juce::String (juce::CharPointer_UTF8 ("第 ")) + juce::String (where.bar) + juce::String (juce::CharPointer_UTF8 (" 小節第 ")) + juce::String (juce::jmax (1, where.beat))
+                          + juce::String (juce::CharPointer_UTF8 (" 拍的音符 ")) + VoiceRange::nameOf (note.pitch) + juce::String (juce::CharPointer_UTF8 (" 超出這個聲音能唱的範圍（"))
+                          + VoiceRange::nameOf (range.getStart()) + juce::String (juce::CharPointer_UTF8 (" 到 ")) + VoiceRange::nameOf (range.getEnd() - 1)
+                          + juce::String (juce::CharPointer_UTF8 ("）。已選取這個音符：請把它移到鍵盤上沒有陰影的音高，再生成。"));
+        view.notify (juce::MessageBoxIconType::WarningIcon, "Failed to create vocal", text, [] {});
+        return true;
+    }
+
+    return false;
 }
 
 void GenerationFlow::leaveBusyState()

@@ -21,6 +21,9 @@ public:
     void cancel();
 
 private:
+    // Shows the first sung note the voice cannot sing and says so; false when there is none.
+    bool refuseUnsingable();
+
     void finished();
 
     MainView& view;

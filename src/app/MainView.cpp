@@ -4,6 +4,7 @@
 #include "score/LyricRules.h"
 #include "score/ProjectVersion.h"
 #include "score/ScoreJson.h"
+#include "score/VoiceRange.h"
 #include "service/ServiceUrl.h"
 #include "style/DefaultTypeface.h"
 
@@ -114,6 +115,8 @@ MainView::MainView (ClosableMessageBoxFunction notifier)
     choices = std::make_unique<UserChoices> (config, voiceBox, gridController, modeController);
     choices->onVoiceChanged = [this] (const juce::String& model) {
         voice = model;
+        keyboard.setSingable (VoiceRange::of (model));
+        midiRegion->notePanel->repaint();
         songMayHaveChanged();
 
         // A voice chosen is judged at once, as the choice is made.

@@ -16,12 +16,13 @@ GenerateButton::GenerateButton()
     generateButton->setVisible (true);
     generateButton->setEnabled (false);
 
+    // The face turns first, so a generation refused at once can turn it back.
     generateButton->onClick = [this] {
-        if (onGenerate)
-            onGenerate();
-
         generateButton->setVisible (false);
         cancelButton->setVisible (true);
+
+        if (onGenerate)
+            onGenerate();
     };
 
     cancelButton->onClick = [this] {

@@ -36,9 +36,18 @@ void Keyboard::drawKeyboardBackground (juce::Graphics& g, juce::Rectangle<float>
     g.fillRect (area);
 }
 
+void Keyboard::setSingable (juce::Range<int> pitches)
+{
+    if (pitches == singable)
+        return;
+
+    singable = pitches;
+    repaint();
+}
+
 void Keyboard::drawWhiteKey (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area)
 {
-    g.setColour (juce::Colours::white);
+    g.setColour (singable.contains (midiNoteNumber) ? juce::Colours::white : juce::Colour (unsingableWhiteColour));
     g.fillRect (area);
     g.setColour (juce::Colours::darkgrey);
     g.drawRect (area, 0.5f);
@@ -53,9 +62,9 @@ void Keyboard::drawWhiteKey (int midiNoteNumber, juce::Graphics& g, juce::Rectan
     }
 }
 
-void Keyboard::drawBlackKey (int, juce::Graphics& g, juce::Rectangle<float> area)
+void Keyboard::drawBlackKey (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area)
 {
-    g.setColour (juce::Colours::black);
+    g.setColour (singable.contains (midiNoteNumber) ? juce::Colours::black : juce::Colour (unsingableBlackColour));
     g.fillRect (area);
     g.setColour (juce::Colours::darkgrey);
     g.drawRect (area, 0.5f);

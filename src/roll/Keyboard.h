@@ -16,6 +16,12 @@ public:
 
     static bool isBlackKey (int pitch);
 
+    // The pitches the chosen voice sings; the others' keys are shaded.
+    void setSingable (juce::Range<int> pitches);
+    juce::Range<int> singable { 0, 128 };
+    static constexpr juce::uint32 unsingableWhiteColour = 0xffc99a9a;
+    static constexpr juce::uint32 unsingableBlackColour = 0xff4a2424;
+
     // "C" and the octave number, C-1 for pitch 0.
     static juce::String labelOf (int pitch);
 

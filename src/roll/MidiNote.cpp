@@ -111,8 +111,10 @@ void MidiNote::mouseDoubleClick (const juce::MouseEvent& e)
 
 void MidiNote::paint (juce::Graphics& g)
 {
-    const juce::Colour fill (state == selected ? selectedColour : state == locked ? lockedColour
-                                                                                  : normalColour);
+    const juce::Colour fill (state == selected                      ? selectedColour
+                             : state == locked                      ? lockedColour
+                             : ! keyboard.singable.contains (pitch) ? unsingableColour
+                                                                    : normalColour);
     g.fillAll (fill);
 
     // Two notes of one pitch side by side read as two; notes sung over each other stand out.

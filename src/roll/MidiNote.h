@@ -19,6 +19,8 @@ public:
     static constexpr juce::uint32 selectedColour = 0xff0000ff;
     static constexpr juce::uint32 lockedColour = 0xff68635f;
     static constexpr juce::uint32 overlapColour = 0xffff2020;
+    // Outside what the chosen voice sings.
+    static constexpr juce::uint32 unsingableColour = 0xff8e1b5a;
 
     MidiNote (RollView& view, NoteBoxUpdater& updater);
     ~MidiNote() override;

@@ -57,6 +57,9 @@ public:
     void setPlayPosition (int tick);
     void setPlayPositionAtX (double x);
     void centreOnPlayhead();
+
+    // Scrolls so the tick is in the middle of the view, within the score.
+    void centreOn (int tick);
     bool canGenerate();
 
     // The score's bars changed: the scroll range follows, the view stays where it is.
@@ -89,7 +92,6 @@ private:
     void setVisibleRange (double start, double end);
     void showPlayhead (int tick);
     void afterScroll();
-    void centreOn (int tick);
 
     SongDocument& document;
     StateController& state;

@@ -582,6 +582,50 @@ TEST_F (SongTest, ADragOnTheEmptyRollDrawsTheLengthDragged)
     EXPECT_NEAR (note.getRight(), to.x, 100.0);
 }
 
+// The keyboard shades what the chosen voice cannot sing and such a note is coloured as a
+// warning; generate names it by its place and pitch, selects it and sends nothing.
+TEST_F (SongTest, PitchesTheVoiceCannotSingAreShownBeforeGenerating)
+{
+    auto view = open();
+    view->newSong();
+    auto& panel = *view->midiRegion->notePanel;
+    panel.setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 2400, 2880, {}, 30 } }));
+    type (*view, utf8 ("天空"));
+    view->midiRegion->centreKeysOn (listOf<vocalNote> ({ { 2400, 2880, {}, 30 } }));
+    pumpMessagesFor (20);
+
+    const auto keyColour = [&] (int pitch) {
+        const auto image = view->keyboard.createComponentSnapshot (view->keyboard.getLocalBounds());
+        const auto key = view->keyboard.getRectangleForKey (pitch);
+        return image.getPixelAt ((int) key.getCentreX(), (int) key.getCentreY());
+    };
+    const auto fillOf = [] (MidiNote& note) { return note.createComponentSnapshot (note.getLocalBounds()).getPixelAt (note.getWidth() / 4, note.getHeight() / 2); };
+    auto& low = *panel.noteBox.notes[1];
+
+    // The male voice sings down to E1 (28).
+    EXPECT_EQ (keyColour (26), juce::Colour (Keyboard::unsingableWhiteColour));
+    EXPECT_EQ (keyColour (28), juce::Colours::white);
+    EXPECT_EQ (fillOf (low), juce::Colour (MidiNote::normalColour));
+
+    // The female voice from C2 (36).
+    view->voiceBox.setSelectedId (VoiceListLookAndFeel::femaleId, juce::sendNotificationSync);
+    EXPECT_EQ (keyColour (35), juce::Colour (Keyboard::unsingableWhiteColour));
+    EXPECT_EQ (keyColour (34), juce::Colour (Keyboard::unsingableBlackColour));
+    EXPECT_EQ (keyColour (36), juce::Colours::white);
+    EXPECT_EQ (fillOf (low), juce::Colour (MidiNote::unsingableColour));
+
+    view->generateButton->generateButton->triggerClick();
+    pumpMessagesFor (50);
+    EXPECT_TRUE (service.requestsTo ("/music/api/plugin/v1/vocal").empty());
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Failed to create vocal");
+    EXPECT_TRUE (shown[0].message.contains (utf8 ("第 2 小節第 2 拍的音符 F#1"))) << shown[0].message;
+    EXPECT_TRUE (shown[0].message.contains ("C2")) << shown[0].message;
+    EXPECT_EQ (low.state, MidiNote::selected);
+    EXPECT_TRUE (view->generateButton->generateButton->isVisible());
+    EXPECT_FALSE (panel.noteBox.busy);
+}
+
 TEST_F (SongTest, CtrlNStartsAnEmptySongWithoutAsking)
 {
     home.file (".quillo").createDirectory();
