@@ -2,6 +2,7 @@
 
 #include "MainView.h"
 #include "score/VoiceRange.h"
+#include "UserMessages.h"
 
 GenerationFlow::GenerationFlow (MainView& v)
     : view (v)
@@ -9,7 +10,7 @@ GenerationFlow::GenerationFlow (MainView& v)
     auto& handler = *view.wavHandler;
 
     handler.onError = [this] (const juce::String& message) {
-        view.notify (juce::MessageBoxIconType::WarningIcon, "Failed to create vocal", message, [this] { finished(); });
+        view.notify (juce::MessageBoxIconType::WarningIcon, "Failed to create vocal", UserMessages::forGeneration (message), [this] { finished(); });
     };
     handler.onJobCreated = [this] (const juce::String&) { view.repaint(); };
     handler.onOutOfDateChanged = [this] {
@@ -58,8 +59,8 @@ bool GenerationFlow::refuseUnsingable()
         const auto where = region.positionAt (note.start);
         const auto text = juce::String (juce::CharPointer_UTF8 ("第 ")) + juce::String (where.bar) + juce::String (juce::CharPointer_UTF8 (" 小節第 ")) + juce::String (juce::jmax (1, where.beat))
                           + juce::String (juce::CharPointer_UTF8 (" 拍的音符 ")) + VoiceRange::nameOf (note.pitch) + juce::String (juce::CharPointer_UTF8 (" 超出這個聲音能唱的範圍（"))
-                          + VoiceRange::nameOf (range.getStart()) + juce::String (juce::CharPointer_UTF8 (" 到 ")) + VoiceRange::nameOf (range.getEnd() - 1)
-                          + juce::String (juce::CharPointer_UTF8 ("）。已選取這個音符：請把它移到鍵盤上沒有陰影的音高，再生成。"));
+                          + VoiceRange::nameOf (range.getStart()) + juce::String (juce::CharPointer_UTF8 ("–")) + VoiceRange::nameOf (range.getEnd() - 1)
+                          + juce::String (juce::CharPointer_UTF8 ("）。\n已選取這個音符：請把它移到鍵盤上沒有陰影的音高，再生成。"));
         view.notify (juce::MessageBoxIconType::WarningIcon, "Failed to create vocal", text, [] {});
         return true;
     }

@@ -24,6 +24,7 @@ void GuiAppApplication::initialise (const juce::String&)
     // Xlib converts window titles by the C library's character type, which is ASCII until
     // set: a song's Chinese name and the title's dash would be dropped.
     std::setlocale (LC_CTYPE, "C.UTF-8");
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
 
     // Bound before the window asks its version question; binding a loopback socket takes
     // well under a millisecond and the renderer loads only on the first job.
@@ -51,6 +52,7 @@ void GuiAppApplication::shutdown()
     faceCheck = nullptr;
     mainWindow = nullptr;
     service = nullptr;
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 void GuiAppApplication::systemRequestedQuit() { quit(); }

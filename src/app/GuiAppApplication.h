@@ -1,5 +1,7 @@
 #pragma once
 
+#include "style/DialogLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class DefaultFaceCheck;
@@ -55,4 +57,5 @@ private:
     std::unique_ptr<EmbeddedService> service;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<DefaultFaceCheck> faceCheck;
+    DialogLookAndFeel look;
 };

@@ -7,6 +7,7 @@
 #include "score/VoiceRange.h"
 #include "service/ServiceUrl.h"
 #include "style/DefaultTypeface.h"
+#include "UserMessages.h"
 
 namespace
 {
@@ -287,7 +288,7 @@ void MainView::connectConversion()
         document.setLyrics (text);
     };
     midiConverter.onError = [this] (const juce::String& message) {
-        notify (juce::MessageBoxIconType::NoIcon, "Error", message, [this] { songEdits->conversionFailed(); });
+        notify (juce::MessageBoxIconType::NoIcon, "Error", UserMessages::forConversion (message, drops.droppedName), [this] { songEdits->conversionFailed(); });
     };
     midiConverter.onScoreReady = [this] (int length, createVocalRequest request) {
         exportedFile = {};

@@ -33,6 +33,7 @@ void SongDrops::drop (const juce::StringArray& files)
         onConverting();
 
     const auto path = files.isEmpty() ? juce::String() : files[0];
+    droppedName = juce::File::createFileWithoutCheckingPath (path).getFileName();
     converter.lyricsAtDrop = document.lyrics();
     converter.midiData.reset();
 
@@ -58,6 +59,7 @@ void SongDrops::drop (const juce::StringArray& files)
 
 void SongDrops::restore()
 {
+    droppedName = {};
     converter.midiFile = Settings::resolve (settings.midiFile);
 
     if (! settings.score.instruments.isEmpty())

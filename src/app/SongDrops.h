@@ -16,6 +16,9 @@ public:
     SongDrops (StateController& state, MidiConverter& converter, SongDocument& document, Settings& settings);
 
     // A song file was dropped: open it.
+    // The name of the file last dropped for conversion; empty for the last session's score.
+    juce::String droppedName;
+
     std::function<void (const juce::File&)> onSongFile;
 
     // A MIDI file's conversion starts: first `onDropStarting`, then, with the state

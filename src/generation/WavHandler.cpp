@@ -179,7 +179,13 @@ void WavHandler::startDownload (const vocalResult& job)
         downloadTarget = ResultFile::claim (settings, ".wav");
 
         if (! downloadTarget.existsAsFile())
-            return fail ("[WavHandler] cannot create a result file in " + settings.resultFolder, "download failed");
+        {
+            // Said in full here: only this code knows which folder refused.
+            const auto folder = Settings::resolve (settings.resultFolder);
+            return fail ("[WavHandler] cannot create a result file in " + settings.resultFolder,
+                         juce::String (juce::CharPointer_UTF8 ("歌聲已生成，但無法在結果資料夾「")) + folder.getFullPathName()
+                             + juce::String (juce::CharPointer_UTF8 ("」建立聲音檔：它是唯讀的、不是資料夾，或磁碟已滿。請讓這個資料夾可以寫入，或在 config.json 的 resultFolder 改用其他資料夾，再生成一次。")));
+        }
 
         download.startDownload (url, downloadTarget);
     };

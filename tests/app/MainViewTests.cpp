@@ -1,4 +1,5 @@
 #include "app/MainView.h"
+#include "app/UserMessages.h"
 #include "score/LyricRules.h"
 #include "score/ScoreJson.h"
 #include "service/ServiceUrl.h"
@@ -202,10 +203,39 @@ TEST_F (MainViewTest, AFailedConversionShowsTheErrorAndReturnsToTheEmptyRoll)
     view->midiRegion->filesDropped ({ midi.getFullPathName() }, 100, 100);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shown.empty(); }));
 
+    // The service's reason, with the file it is about and what the program takes.
     EXPECT_EQ (shown[0].title, "Error");
-    EXPECT_EQ (shown[0].message, "too big");
+    EXPECT_EQ (shown[0].message, utf8 ("「song.mid」：too big"));
     shown[0].onClosed();
     EXPECT_EQ (view->state.get(), StateController::empty);
+}
+
+// The program's own reasons are told in Chinese with what to do: a file that is no MIDI
+// file is named, and a service that cannot be reached is said to be so.
+TEST_F (MainViewTest, ErrorBoxesSayWhatHappenedAndWhatToDo)
+{
+    service.answer ("POST", "/music/api/plugin/v1/midi/convert", { 422, R"({"externalCode": 42202, "externalMessage": "無法讀取這個 MIDI 檔案"})" });
+    auto view = open();
+    const auto notes = home.file ("notes.txt");
+    notes.replaceWithText ("not a melody");
+
+    view->midiRegion->filesDropped ({ notes.getFullPathName() }, 100, 100);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shown.empty(); }));
+    EXPECT_EQ (shown[0].message, utf8 ("「notes.txt」：無法讀取這個 MIDI 檔案。這不是 MIDI 檔案：請拖入 .mid 或 .midi 檔案（標準 MIDI 檔）。"));
+    shown[0].onClosed();
+
+    EXPECT_EQ (UserMessages::forConversion ("fire request failed", "a.mid"), utf8 ("「a.mid」：無法連線到歌聲服務，檔案沒有轉換。請確認服務正在執行，再拖入一次。"));
+    EXPECT_TRUE (UserMessages::forGeneration ("download failed").contains (utf8 ("無法從歌聲服務下載")));
+    EXPECT_EQ (UserMessages::forGeneration (utf8 ("第 2 個音符的讀音…")), utf8 ("第 2 個音符的讀音…"));
+
+    // Generating with the service gone.
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 } }));
+    type (*view, utf8 ("你"));
+    view->config.baseUrl = "http://127.0.0.1:1/music/api/plugin"; // nothing listens there
+    view->generateButton->generateButton->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return shown.size() > 1; }, 15000));
+    EXPECT_EQ (shown[1].title, "Failed to create vocal");
+    EXPECT_TRUE (shown[1].message.contains (utf8 ("無法連線到歌聲服務"))) << shown[1].message;
 }
 
 TEST_F (MainViewTest, GenerationRunsFromTheButtonToTheLoadedWav)
@@ -321,7 +351,7 @@ TEST_F (MainViewTest, AFailedConversionKeepsTheScoreAsItWasJustBeforeTheDrop)
     EXPECT_TRUE (lines.contains ("midi is loading, stop"));
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shown.empty(); }));
-    EXPECT_EQ (shown[0].message, "boom");
+    EXPECT_EQ (shown[0].message, utf8 ("「other.mid」：boom"));
     shown[0].onClosed();
 
     pumpMessagesFor (50);

@@ -225,7 +225,9 @@ TEST_F (WavHandlerTest, ADownloadThatCannotStartIsReported)
     service.answer ("GET", pollPath, { 200, completedJob() });
     tick();
     pumpMessagesUntil ([this] { return ! errors.isEmpty(); }, 10000);
-    EXPECT_EQ (errors, juce::StringArray ({ "download failed" }));
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].contains (results.get().getChildFile ("blocked").getFullPathName())) << errors[0];
+    EXPECT_TRUE (errors[0].contains (juce::String (juce::CharPointer_UTF8 ("唯讀")))) << errors[0];
 }
 
 TEST_F (WavHandlerTest, ASilentServiceNeverHoldsTheWindowAndAPollGivesUpWithinTheTimeOut)
