@@ -110,11 +110,13 @@ bool Config::save()
         recent.add (path);
     values->setProperty ("recentSongs", recent);
 
-    if (AtomicTextFile::replace (Settings::resolve (configPath), juce::JSON::toString (juce::var (values), false)))
-        return true;
+    const auto written = AtomicTextFile::replace (Settings::resolve (configPath), juce::JSON::toString (juce::var (values), false));
+    noteWrite (configPath, written);
 
-    Diagnostics::write ("Failed to save config: " + configPath);
-    return false;
+    if (! written)
+        Diagnostics::write ("Failed to save config: " + configPath);
+
+    return written;
 }
 
 bool Config::saveScoreText (const juce::String& text)
@@ -126,9 +128,19 @@ bool Config::saveScoreText (const juce::String& text)
     if (AtomicTextFile::replace (Settings::resolve (midiPath), text))
     {
         savedScoreText = text;
+        noteWrite (midiPath, true);
         return true;
     }
 
+    noteWrite (midiPath, false);
     Diagnostics::write ("Failed to save config: " + midiPath);
     return false;
+}
+
+void Config::noteWrite (const juce::String& path, bool written)
+{
+    if (written)
+        failingWrites.removeString (path);
+    else
+        failingWrites.addIfNotAlreadyThere (path);
 }

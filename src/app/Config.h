@@ -32,10 +32,16 @@ public:
 
     MessageBoxFunction showMessage;
 
+    // How the last write of a kept file went (config.json, midi.json, the working copy):
+    // while one fails, the song is not kept between starts and the window says so.
+    void noteWrite (const juce::String& path, bool written);
+    bool cannotKeep() const { return ! failingWrites.isEmpty(); }
+
 private:
     void load();
 
     juce::String savedScoreText;
+    juce::StringArray failingWrites;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Config)
 };

@@ -385,8 +385,12 @@ void MainView::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void MainView::timerCallback()
 {
+    const auto couldNotKeep = config.cannotKeep();
     config.save();
     songCommands->writeWorkingCopy();
+
+    if (config.cannotKeep() != couldNotKeep)
+        status->repaint();
 }
 
 void MainView::resized()

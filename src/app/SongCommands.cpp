@@ -94,8 +94,15 @@ void SongCommands::writeWorkingCopy()
 
     workingCopyDue = false;
 
-    if (! AtomicTextFile::replace (Settings::resolve (view.config.workingCopyPath), SongFile::write (contents())))
+    const auto written = AtomicTextFile::replace (Settings::resolve (view.config.workingCopyPath), SongFile::write (contents()));
+    view.config.noteWrite (view.config.workingCopyPath, written);
+
+    if (! written)
+    {
         Diagnostics::write ("Failed to save config: " + view.config.workingCopyPath);
+        // Tried again at the next turn: a folder made writable again keeps the song.
+        workingCopyDue = true;
+    }
 }
 
 void SongCommands::restoreWorkingCopy()

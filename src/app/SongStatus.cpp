@@ -36,6 +36,16 @@ void SongStatus::paint (juce::Graphics& g)
         g.drawText (juce::String (unsung) + juce::String (juce::CharPointer_UTF8 (" 個音符沒有歌詞，不會被唱出")), juce::Rectangle<int> (W - juce::jmin (W, 340), 90, 320, 30), juce::Justification::centredRight, true);
     }
 
+    // Nothing said here would last: the song file is the way out.
+    if (config.cannotKeep())
+    {
+        g.setColour (juce::Colour (0xffff0000));
+        g.drawFittedText (juce::String (juce::CharPointer_UTF8 ("無法寫入 ~/.quillo：這首歌不會自動保存，下次開啟就不見了。請用 File > Save As... 存成歌曲檔。")),
+                          juce::Rectangle<int> (300, 160, juce::jmax (300, W - 480), 40),
+                          juce::Justification::topLeft,
+                          2);
+    }
+
     // Under the roll, where the notes are.
     if (const auto overlaps = notes.noteBox.overlaps; overlaps > 0)
     {

@@ -304,6 +304,44 @@ TEST_F (MainViewTest, SettingsAreWrittenEverySecond)
     EXPECT_EQ (juce::JSON::parse (home.file (".quillo/config.json").loadFileAsString())["lyrics"].toString(), utf8 ("歌"));
 }
 
+// When the settings folder takes nothing (here a folder stands where the working copy goes,
+// which even the superuser cannot write over), the window says the song will not be kept,
+// and says no more once it is.
+TEST_F (MainViewTest, ASongThatCannotBeKeptIsSaidSoUntilItCanBe)
+{
+    auto view = open();
+    const auto redLine = [&] {
+        const auto image = paintOf (*view);
+        for (int y = 160; y < 200; ++y)
+            for (int x = 300; x < 700; ++x)
+                if (image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() < 60)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE (redLine());
+
+    const auto blocked = home.file (".quillo/song.voxlet");
+    blocked.deleteFile();
+    ASSERT_TRUE (blocked.createDirectory());
+    type (*view, utf8 ("歌"));
+    view->timerCallback();
+    EXPECT_TRUE (view->config.cannotKeep());
+    EXPECT_TRUE (redLine());
+
+    // The song file is the way out: Save As still writes it.
+    view->config.songFile = {};
+    fileToChoose = home.file ("kept.voxlet");
+    view->songCommands->saveAs();
+    pumpMessagesFor (50);
+    EXPECT_TRUE (home.file ("kept.voxlet").existsAsFile());
+
+    ASSERT_TRUE (blocked.deleteRecursively());
+    type (*view, utf8 ("歌聲"));
+    view->timerCallback();
+    EXPECT_FALSE (view->config.cannotKeep());
+    EXPECT_FALSE (redLine());
+}
+
 TEST_F (MainViewTest, CancelReturnsToIdleAndIgnoresTheLateAnswer)
 {
     service.stall ("POST", "/music/api/plugin/v1/vocal");
