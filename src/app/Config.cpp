@@ -41,9 +41,13 @@ bool readOrCreateTextFile (const juce::String& path, juce::String& text, const M
     return false;
 }
 
-Config::Config (MessageBoxFunction messageBox)
+Config::Config (MessageBoxFunction messageBox, const juce::String& folder)
     : showMessage (std::move (messageBox))
+    , keptFolder (folder)
 {
+    configPath = folder + "/config.json";
+    midiPath = folder + "/midi.json";
+    workingCopyPath = folder + "/song.voxlet";
     baseUrl = ServiceUrl::defaultBaseUrl();
     load();
 }

@@ -11,7 +11,14 @@
 class Config : public Settings
 {
 public:
-    explicit Config (MessageBoxFunction showMessage = AsyncMessageBox::show);
+    // The settings kept in `folder` ("~/.quillo", or another copy's own folder).
+    explicit Config (MessageBoxFunction showMessage = AsyncMessageBox::show, const juce::String& folder = defaultFolder);
+
+    static constexpr const char* defaultFolder = "~/.quillo";
+
+    // This copy keeps its song apart from the first copy's (another copy runs).
+    bool ownCopy() const { return keptFolder != defaultFolder; }
+    const juce::String& folder() const { return keptFolder; }
     ~Config();
 
     // Writes "wavFile", "lyrics" and "midiFile" to config.json, with the choices and the
@@ -42,6 +49,7 @@ private:
 
     juce::String savedScoreText;
     juce::StringArray failingWrites;
+    juce::String keptFolder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Config)
 };

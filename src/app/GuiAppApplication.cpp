@@ -1,6 +1,7 @@
 #include "GuiAppApplication.h"
 
 #include "EmbeddedService.h"
+#include "HomeClaim.h"
 #include "MainView.h"
 #include "score/ProjectVersion.h"
 #include "style/DefaultFaceCheck.h"
@@ -31,7 +32,10 @@ void GuiAppApplication::initialise (const juce::String&)
     service = std::make_unique<EmbeddedService>();
     service->start (EmbeddedService::defaultDataDir());
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    // Another copy running with this home keeps its own song; this one takes a folder of
+    // its own rather than rewrite the other's settings every second.
+    home = std::make_unique<HomeClaim>();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), home->folder());
 
     // After the view asked for its own height, so the window opens at the minimum size.
     const auto height = minimumHeight + menuBarHeight;
@@ -51,6 +55,7 @@ void GuiAppApplication::shutdown()
 {
     faceCheck = nullptr;
     mainWindow = nullptr;
+    home = nullptr;
     service = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
@@ -59,14 +64,14 @@ void GuiAppApplication::systemRequestedQuit() { quit(); }
 
 void GuiAppApplication::anotherInstanceStarted (const juce::String&) {}
 
-GuiAppApplication::MainWindow::MainWindow (const juce::String& name)
+GuiAppApplication::MainWindow::MainWindow (const juce::String& name, const juce::String& keptFolder)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::allButtons,
                       true)
 {
     setUsingNativeTitleBar (true);
-    auto view = std::make_unique<MainView>();
+    auto view = std::make_unique<MainView> (AsyncMessageBox::showClosable, keptFolder);
 
     // The menu bar sits above the view, which keeps its own layout below it.
     setMenuBar (view->fileMenu.get(), GuiAppApplication::menuBarHeight);

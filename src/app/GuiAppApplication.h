@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class DefaultFaceCheck;
+class HomeClaim;
 class EmbeddedService;
 
 // The application object: it starts the local service and creates the one window; the
@@ -34,7 +35,7 @@ public:
         , private juce::Timer
     {
     public:
-        explicit MainWindow (const juce::String& name);
+        MainWindow (const juce::String& name, const juce::String& keptFolder);
         ~MainWindow() override;
 
         // Closing the window quits at once: scores and settings are already saved.
@@ -57,5 +58,6 @@ private:
     std::unique_ptr<EmbeddedService> service;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<DefaultFaceCheck> faceCheck;
+    std::unique_ptr<HomeClaim> home;
     DialogLookAndFeel look;
 };

@@ -28,11 +28,13 @@ void keepKeysOff (juce::Component& component)
 }
 } // namespace
 
-MainView::MainView (ClosableMessageBoxFunction notifier)
-    : config ([notifier] (const juce::String& title, const juce::String& message) {
-        // The settings' messages at start go through the same notifier.
-        notifier (juce::MessageBoxIconType::NoIcon, title, message, {});
-    })
+MainView::MainView (ClosableMessageBoxFunction notifier, const juce::String& keptFolder)
+    : config (
+        [notifier] (const juce::String& title, const juce::String& message) {
+            // The settings' messages at start go through the same notifier.
+            notifier (juce::MessageBoxIconType::NoIcon, title, message, {});
+        },
+        keptFolder)
     , notify (notifier)
 {
     Diagnostics::write ("mac os version:" + juce::SystemStats::getOperatingSystemName());

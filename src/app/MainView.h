@@ -12,9 +12,9 @@
 #include "GenerationFlow.h"
 #include "import/MidiConverter.h"
 #include "KeyCommands.h"
-#include "NoteReadings.h"
 #include "LyricsField.h"
 #include "model/StateController.h"
+#include "NoteReadings.h"
 #include "roll/GridController.h"
 #include "roll/Keyboard.h"
 #include "roll/MidiRegion.h"
@@ -49,7 +49,8 @@ public:
     static constexpr int minimumHeightForLayout = 800;
 
     // Message boxes go through `notifier`, so tests see what would be shown.
-    explicit MainView (ClosableMessageBoxFunction notifier = AsyncMessageBox::showClosable);
+    // The song kept in `keptFolder`, this copy's settings folder.
+    explicit MainView (ClosableMessageBoxFunction notifier = AsyncMessageBox::showClosable, const juce::String& keptFolder = Config::defaultFolder);
     ~MainView() override;
 
     void paint (juce::Graphics& g) override;

@@ -32,7 +32,9 @@ juce::String SongCommands::name() const
 
 juce::String SongCommands::title() const
 {
-    return juce::String (juce::CharPointer_UTF8 ("Voxlet \xe2\x80\x94 ")) + name() + (isModified() ? " *" : "");
+    // A second copy says its song is kept apart from the first's.
+    return juce::String (juce::CharPointer_UTF8 ("Voxlet \xe2\x80\x94 ")) + name() + (isModified() ? " *" : "")
+           + (view.config.ownCopy() ? " (second copy, kept in " + view.config.folder() + ")" : juce::String());
 }
 
 juce::String SongCommands::savedDigest() const { return view.config.songSaved; }

@@ -40,7 +40,7 @@ void SongStatus::paint (juce::Graphics& g)
     if (config.cannotKeep())
     {
         g.setColour (juce::Colour (0xffff0000));
-        g.drawFittedText (juce::String (juce::CharPointer_UTF8 ("無法寫入 ~/.quillo：這首歌不會自動保存，下次開啟就不見了。請用 File > Save As... 存成歌曲檔。")),
+        g.drawFittedText (juce::String (juce::CharPointer_UTF8 ("無法寫入 ")) + config.folder() + juce::String (juce::CharPointer_UTF8 ("：這首歌不會自動保存，下次開啟就不見了。請用 File > Save As... 存成歌曲檔。")),
                           juce::Rectangle<int> (300, 160, juce::jmax (300, W - 480), 40),
                           juce::Justification::topLeft,
                           2);

@@ -1,4 +1,5 @@
 #include "app/Config.h"
+#include "app/HomeClaim.h"
 #include "service/ServiceUrl.h"
 #include "support/ScopedHome.h"
 #include "support/Utf8.h"
@@ -277,4 +278,34 @@ TEST_F (ConfigTest, ASettingsPathThatIsAFolderFailsAtOnceAndStaysAFolder)
     // Once a second on the message thread: it may not sleep between attempts (the
     // framework's own replacement sleeps 400 ms before giving up).
     EXPECT_LT (waited, 200u);
+}
+
+// One copy of the program per settings folder: a second gets a folder of its own, and the
+// first's comes free again when it ends.
+TEST (HomeClaim, ASecondCopyGetsAFolderOfItsOwn)
+{
+    ScopedHome home;
+
+    auto first = std::make_unique<HomeClaim>();
+    EXPECT_EQ (first->folder(), "~/.quillo");
+    EXPECT_EQ (first->copyNumber(), 1);
+
+    {
+        HomeClaim second, third;
+        EXPECT_EQ (second.folder(), "~/.quillo/copy-2");
+        EXPECT_EQ (third.folder(), "~/.quillo/copy-3");
+
+        // Its settings and working copy are kept there, not over the first's.
+        Config config ([] (const juce::String&, const juce::String&) {}, second.folder());
+        EXPECT_TRUE (config.ownCopy());
+        config.lyrics = "x";
+        EXPECT_TRUE (config.save());
+        EXPECT_TRUE (home.file (".quillo/copy-2/config.json").existsAsFile());
+        EXPECT_EQ (config.workingCopyPath, "~/.quillo/copy-2/song.voxlet");
+    }
+
+    first = nullptr;
+    HomeClaim again;
+    EXPECT_EQ (again.folder(), "~/.quillo");
+    EXPECT_FALSE (home.file (".quillo/config.json").existsAsFile() && home.file (".quillo/config.json").loadFileAsString().contains ("\"x\""));
 }

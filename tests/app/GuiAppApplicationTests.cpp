@@ -169,6 +169,14 @@ TEST (MainWindow, SecondCopyRunsOnItsOwn)
     ASSERT_TRUE (up) << "windows: " << windows.joinIntoString (" ");
     ASSERT_TRUE (windows.contains (firstWindow));
 
+    // The second keeps its song apart and says so; the first's title is as ever.
+    const auto otherWindow = windows[windows[0] == firstWindow ? 1 : 0];
+    EXPECT_EQ (X11Session::run ({ "xdotool", "getwindowname", firstWindow }).trim(), juce::String (juce::CharPointer_UTF8 ("Voxlet \xe2\x80\x94 Untitled")));
+    EXPECT_TRUE (X11Session::run ({ "xdotool", "getwindowname", otherWindow }).contains ("(second copy, kept in ~/.quillo/copy-2)"));
+    for (int waited = 0; waited < 5000 && ! home.get().getChildFile (".quillo/copy-2/config.json").existsAsFile(); waited += 100)
+        juce::Thread::sleep (100);
+    EXPECT_TRUE (home.get().getChildFile (".quillo/copy-2/config.json").existsAsFile());
+
     // Closing the first copy's window ends only the first copy.
     ASSERT_TRUE (first.closeAndWait (session, firstWindow, quitTimeoutMs));
     EXPECT_EQ (first.process.getExitCode(), 0u);
