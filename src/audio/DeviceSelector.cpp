@@ -40,13 +40,56 @@ void DeviceSelector::updateDeviceList()
 
     deviceList->clear (juce::sendNotificationAsync);
 
-    const auto names = deviceType->getDeviceNames (false);
+    // Ids stay the devices' own indices, so the current device is found by its index.
+    for (const auto& entry : entriesFor (deviceType->getDeviceNames (false)))
+        deviceList->addItem (entry.shown, entry.index + 1);
+
+    deviceList->addItem (noneText(), noneId);
+    selectCurrentDevice();
+}
+
+juce::String DeviceSelector::noneText() { return juce::String (juce::CharPointer_UTF8 ("不播放聲音")); }
+
+std::vector<DeviceSelector::Entry> DeviceSelector::entriesFor (const juce::StringArray& names)
+{
+    // ALSA's own plug-ins, listed beside the real outputs: none of them is a place to
+    // hear the song.
+    static const char* const plugIns[] = { "Rate Converter Plugin", "Discard all samples", "Plugin for channel", "Plugin using", "Sample rate conversion", "Open Sound System", "JACK Audio Connection Kit", "Speex", "Null Output", "upmix", "downmix" };
+
+    struct Ranked
+    {
+        int rank;
+        Entry entry;
+    };
+    std::vector<Ranked> ranked;
 
     for (int i = 0; i < names.size(); ++i)
-        deviceList->addItem (names[i], i + 1);
+    {
+        const auto& name = names[i];
 
-    deviceList->addItem (juce::String ("<< ") + "none" + " >>", noneId);
-    selectCurrentDevice();
+        if (std::any_of (std::begin (plugIns), std::end (plugIns), [&] (const char* plugIn) { return name.containsIgnoreCase (plugIn); }))
+            continue;
+
+        const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
+
+        if (name == "default" || name.startsWithIgnoreCase ("Default ALSA Output"))
+            ranked.push_back ({ 0, { utf8 ("系統預設輸出"), i } });
+        else if (name.containsIgnoreCase ("PipeWire"))
+            ranked.push_back ({ 1, { utf8 ("PipeWire 音效伺服器"), i } });
+        else if (name.containsIgnoreCase ("PulseAudio"))
+            ranked.push_back ({ 1, { utf8 ("PulseAudio 音效伺服器"), i } });
+        else
+            ranked.push_back ({ 2, { name.replace ("; ", " - "), i } });
+    }
+
+    std::stable_sort (ranked.begin(), ranked.end(), [] (const Ranked& a, const Ranked& b) { return a.rank < b.rank; });
+
+    std::vector<Entry> entries;
+
+    for (const auto& item : ranked)
+        entries.push_back (item.entry);
+
+    return entries;
 }
 
 void DeviceSelector::chooseEntry()
@@ -55,7 +98,10 @@ void DeviceSelector::chooseEntry()
         return;
 
     auto setup = deviceManager.getAudioDeviceSetup();
-    setup.outputDeviceName = deviceList->getSelectedId() < 0 ? juce::String() : deviceList->getText();
+    // The list shows plain names: the device goes by its own, found by the entry's id.
+    const auto names = deviceType->getDeviceNames (false);
+    const auto id = deviceList->getSelectedId();
+    setup.outputDeviceName = id < 1 || id > names.size() ? juce::String() : names[id - 1];
     setup.useDefaultOutputChannels = true;
 
     const auto error = deviceManager.setAudioDeviceSetup (setup, true);

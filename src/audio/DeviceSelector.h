@@ -11,6 +11,20 @@ class DeviceSelector : public juce::Component
 public:
     static constexpr int noneId = -1;
 
+    // An output as the list shows it: a plain name, and the index of the device it opens.
+    struct Entry
+    {
+        juce::String shown;
+        int index = 0;
+    };
+
+    // The outputs worth offering, the sound server's first under plain names; ALSA's
+    // plug-ins (rate converters, the discarding sink, up- and downmixers) are left out.
+    static std::vector<Entry> entriesFor (const juce::StringArray& deviceNames);
+
+    // The entry that plays nothing.
+    static juce::String noneText();
+
     explicit DeviceSelector (juce::AudioDeviceManager& deviceManager);
     ~DeviceSelector() override;
 

@@ -325,7 +325,18 @@ void WavHandler::paint (juce::Graphics& g)
     // A WAV that no longer matches the score is still there to drag, marked as such.
     const auto outOfDate = isOutOfDate();
     g.setColour (outOfDate ? juce::Colours::orange.withMultipliedAlpha (0.5f) : juce::Colours::orange);
-    g.drawText (outOfDate ? "Drag to Export (out of date)" : "Drag to Export", getLocalBounds(), juce::Justification::centred, true);
+    markGlyphs().draw (g);
+}
+
+juce::GlyphArrangement WavHandler::markGlyphs() const
+{
+    // The box is narrower than the out-of-date words: they take two smaller lines rather
+    // than lose their end to an ellipsis.
+    const auto outOfDate = isOutOfDate();
+    const auto area = getLocalBounds().toFloat().reduced (3.0f, 0.0f);
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (juce::Font (outOfDate ? 11.0f : 15.0f), outOfDate ? "Drag to Export\n(out of date)" : "Drag to Export", area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Justification::centred, 2, 0.9f);
+    return glyphs;
 }
 
 void WavHandler::mouseEnter (const juce::MouseEvent&)

@@ -73,6 +73,9 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+
+    // The drag mark's words laid out in the box: whole, on two lines when they must be.
+    juce::GlyphArrangement markGlyphs() const;
     void resized() override {}
 
     void onCreateVocalSuccess (const vocalResult& job) override;

@@ -41,10 +41,11 @@ TEST (DeviceSelector, ListsTheOutputsAndANoneEntryAndSwitches)
     const auto names = selector.deviceType->getDeviceNames (false);
     const auto items = itemsOf (*selector.deviceList);
 
-    ASSERT_EQ (items.size(), names.size() + 1);
-    for (int i = 0; i < names.size(); ++i)
-        EXPECT_EQ (items[i], names[i] + "=" + juce::String (i + 1));
-    EXPECT_EQ (items[items.size() - 1], "<< none >>=-1");
+    const auto entries = DeviceSelector::entriesFor (names);
+    ASSERT_EQ (items.size(), (int) entries.size() + 1);
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ (items[(int) i], entries[i].shown + "=" + juce::String (entries[i].index + 1));
+    EXPECT_EQ (items[items.size() - 1], DeviceSelector::noneText() + "=-1");
 
     // The current device (or none, on a machine without one) is the one selected.
     const auto current = selector.deviceType->getIndexOfDevice (manager.getCurrentAudioDevice(), false);
@@ -55,15 +56,47 @@ TEST (DeviceSelector, ListsTheOutputsAndANoneEntryAndSwitches)
     EXPECT_EQ (manager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (selector.deviceList->getSelectedId(), DeviceSelector::noneId);
 
-    // Choosing a device opens it, or reports why not.
-    if (! names.isEmpty())
+    // Choosing a device opens it (by its own name, not the one shown), or reports why not.
+    if (! entries.empty())
     {
-        selector.deviceList->setSelectedId (1, juce::sendNotificationSync);
+        const auto id = entries[0].index + 1;
+        selector.deviceList->setSelectedId (id, juce::sendNotificationSync);
         if (errors.isEmpty())
-            EXPECT_EQ (selector.deviceList->getSelectedId(), 1);
+        {
+            EXPECT_EQ (selector.deviceList->getSelectedId(), id);
+            EXPECT_EQ (manager.getAudioDeviceSetup().outputDeviceName, names[entries[0].index]);
+        }
         else
             EXPECT_EQ (selector.deviceList->getSelectedId(), manager.getCurrentAudioDevice() == nullptr ? -1 : selector.deviceList->getSelectedId());
     }
 
     pumpMessagesFor (50);
+}
+
+// What a desktop's ALSA lists: the sound server comes first under a plain name, ALSA's
+// plug-ins are not offered, and each entry still opens the device it stands for.
+TEST (DeviceSelector, TheSoundServerComesFirstUnderAPlainNameAndPlugInsAreLeftOut)
+{
+    const juce::StringArray names {
+        "Default ALSA Output (currently PulseAudio Sound Server)",
+        "PulseAudio Sound Server",
+        "Rate Converter Plugin Using Samplerate Library",
+        "Discard all samples (playback) or generate zero samples (capture)",
+        "Plugin for channel upmix (4,6,8)",
+        "HDA Intel PCH, ALC892 Analog; Front speakers",
+        "JACK Audio Connection Kit",
+        "PipeWire Sound Server",
+    };
+
+    std::vector<std::pair<juce::String, int>> shown;
+    for (const auto& entry : DeviceSelector::entriesFor (names))
+        shown.push_back ({ entry.shown, entry.index });
+
+    const std::vector<std::pair<juce::String, int>> expected {
+        { juce::String (juce::CharPointer_UTF8 ("系統預設輸出")), 0 },
+        { juce::String (juce::CharPointer_UTF8 ("PulseAudio 音效伺服器")), 1 },
+        { juce::String (juce::CharPointer_UTF8 ("PipeWire 音效伺服器")), 7 },
+        { "HDA Intel PCH, ALC892 Analog - Front speakers", 5 },
+    };
+    EXPECT_EQ (shown, expected);
 }

@@ -398,6 +398,31 @@ TEST_F (WavHandlerTest, TheWavIsDraggedOutOnlyWhenReady)
     EXPECT_EQ (shown.getPixelAt (3, 15), juce::Colours::black);
 }
 
+// In the 120 by 25 box the window gives it, the mark says all its words, out of date or not.
+TEST_F (WavHandlerTest, TheDragMarkIsShownWholeInItsBox)
+{
+    handler.setSize (120, 25);
+    const auto wav = results.get().getChildFile ("take_0.wav");
+    wav.replaceWithData (TestWav::sine (0.5).getData(), TestWav::sine (0.5).getSize());
+    handler.loadWavFile (wav.getFullPathName(), "score a");
+    handler.setCurrentScore ("score a");
+
+    for (const auto outOfDate : { false, true })
+    {
+        handler.setCurrentScore (outOfDate ? "score b" : "score a");
+        ASSERT_EQ (handler.isOutOfDate(), outOfDate);
+
+        auto glyphs = handler.markGlyphs();
+        juce::String shown;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            if (! glyphs.getGlyph (i).isWhitespace())
+                shown << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+
+        EXPECT_EQ (shown, outOfDate ? "DragtoExport(outofdate)" : "DragtoExport");
+        EXPECT_TRUE (handler.getLocalBounds().toFloat().expanded (0.5f).contains (glyphs.getBoundingBox (0, -1, true))) << glyphs.getBoundingBox (0, -1, true).toString();
+    }
+}
+
 TEST_F (WavHandlerTest, ACancelledRequestStaysCancelledAndTheNextOneFollows)
 {
     FakeService::Answer stalled;
