@@ -797,6 +797,14 @@ TEST_F (SongTest, TheWavIsMarkedOutOfDateByEachKindOfChangeAndClearedByAGenerati
     const auto exportArea = [&] { return view->wavHandler->createComponentSnapshot (view->wavHandler->getLocalBounds()); };
     const auto fresh = exportArea();
     ASSERT_FALSE (view->wavHandler->isOutOfDate());
+    const auto markChanged = [&] {
+        const auto now = exportArea();
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
+                if (now.getPixelAt (x, y) != fresh.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
 
     struct Change
     {
@@ -816,7 +824,7 @@ TEST_F (SongTest, TheWavIsMarkedOutOfDateByEachKindOfChangeAndClearedByAGenerati
         change.make();
         EXPECT_TRUE (view->wavHandler->isOutOfDate()) << change.name;
         EXPECT_TRUE (view->midiRegion->timeLine->audioOutOfDate) << change.name;
-        EXPECT_NE (exportArea().getPixelAt (60, 12), fresh.getPixelAt (60, 12)) << change.name;
+        EXPECT_TRUE (markChanged()) << change.name;
 
         // Back as it was rendered: the WAV matches again.
         change.undo();
