@@ -744,3 +744,48 @@ TEST_F (EditingTest, TempoAndMeterMarksAreAddedEditedAndRemovedOnTheRuler)
     press (K ('z', ctrl, 0));
     EXPECT_EQ (view->metadata.tempoChanges, listOf<tempoChange> ({ { 0, 120.0 }, { 3840, 84.0 } }));
 }
+
+// Drawing through the window: a drag gives the note its length, a press on a note's place
+// picks it, and a note drawn into another trims it, in one step each.
+TEST_F (EditingTest, DrawingInTheWindowSetsLengthsPicksNotesAndTrimsOverlaps)
+{
+    view->modeController.choose (ModeController::drawMode);
+    pumpPostedMessages();
+    auto& notes = panel();
+    const auto at = [&] (int tick, int pitch) {
+        const auto row = rowOfPitch (view->keyboard, pitch);
+        return notes.localPointToGlobal (juce::Point<float> ((float) notes.xAtTick (tick) + 2.0f, row.getStart() + row.getLength() / 2)) - view->getScreenPosition().toFloat();
+    };
+    const auto gesture = [&] (juce::Point<float> from, juce::Point<float> to) {
+        auto* peer = view->getPeer();
+        const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, from, left, 1.0f, 0.0f, juce::Time::currentTimeMillis());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, (from + to) / 2.0f, left, 1.0f, 0.0f, juce::Time::currentTimeMillis() + 50);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, to, left, 1.0f, 0.0f, juce::Time::currentTimeMillis() + 100);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, to, {}, 1.0f, 0.0f, juce::Time::currentTimeMillis() + 150);
+        pumpPostedMessages();
+    };
+
+    // From beat 5 to inside beat 7: three grid steps.
+    gesture (at (1920, 67), at (2900, 67));
+    ASSERT_EQ (placed().size(), 4u);
+    EXPECT_EQ (placed()[3], (Placed { 1920, 3360, 67 }));
+
+    // On the new note's place, a press picks it.
+    gesture (at (2400, 67), at (2400, 67));
+    EXPECT_EQ (placed().size(), 4u);
+    EXPECT_EQ (notes.noteBox.notes[3]->state, MidiNote::selected);
+
+    // Drawn on an eighth-note grid over the end of the second note (480..960): that note
+    // now ends where the new one starts.
+    view->rollView.setDivision (8);
+    gesture (at (720, 70), at (720, 70));
+    EXPECT_EQ (placed()[1], (Placed { 480, 720, 62 }));
+    EXPECT_EQ (placed()[2], (Placed { 720, 960, 70 }));
+    EXPECT_EQ (notes.noteBox.overlaps, 0);
+
+    focusOnTheRoll();
+    press (K ('z', ctrl, 0));
+    EXPECT_EQ (placed()[1], (Placed { 480, 960, 62 }));
+    EXPECT_EQ (placed().size(), 4u);
+}
