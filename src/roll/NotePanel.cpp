@@ -102,51 +102,11 @@ void NotePanel::moveSelected (int tickOffset, int pitchOffset, bool apply)
         note->setBounds (note->boundsFor (note->start + tickOffset, note->end + tickOffset, note->pitch + pitchOffset));
 }
 
-Bars::GridCell NotePanel::drawnSpan (const juce::MouseEvent& e) const
-{
-    const auto division = view.division();
-    const auto press = gridCell (tickAtX (e.mouseDownPosition.x), division);
-    const auto current = gridCell (tickAtX (e.position.x), division);
-    GridCell span { juce::jmax (0, juce::jmin (press.start, current.start)), juce::jmax (press.end, current.end) };
-
-    if (span.end <= span.start)
-    {
-        const auto* meter = timeSignatureInForce (span.start);
-        const auto beat = meter != nullptr ? beatTicks (*meter) : 0;
-        span.end = span.start + (beat > 0 ? beat : juce::jmax (1, score.ticksPerBeat));
-    }
-
-    return span;
-}
-
-int NotePanel::noteUnder (int pitch, GridCell span) const
-{
-    for (const auto& note : noteBox.notes)
-        if (note->pitch == pitch && note->start < span.end && span.start < juce::jmax (note->end, note->start + 1))
-            return note->id;
-
-    return 0;
-}
-
 void NotePanel::mouseDown (const juce::MouseEvent& e)
 {
     if (view.mode == RollView::drawMode)
     {
-        // A press on a note's place picks that note rather than drawing a second one on it.
-        drawing.reset();
-
-        if (score.ticksPerBeat <= 0)
-            return;
-
-        const auto pitch = YtoPitch (keyboard, e.position.y);
-        const auto span = drawnSpan (e);
-
-        if (const auto id = noteUnder (pitch, span); id != 0)
-            selectOnly ({ id });
-        else
-            drawing = vocalNote { span.start, span.end, {}, pitch };
-
-        repaint();
+        drawing.press (e);
         return;
     }
 
@@ -160,12 +120,9 @@ void NotePanel::mouseDown (const juce::MouseEvent& e)
 
 void NotePanel::mouseDrag (const juce::MouseEvent& e)
 {
-    if (view.mode == RollView::drawMode && drawing.has_value())
+    if (view.mode == RollView::drawMode)
     {
-        const auto span = drawnSpan (e);
-        drawing->start = span.start;
-        drawing->end = span.end;
-        repaint();
+        drawing.drag (e);
         return;
     }
 
@@ -195,23 +152,7 @@ void NotePanel::mouseUp (const juce::MouseEvent& e)
 {
     if (view.mode == RollView::drawMode)
     {
-        // The first note drawn on an empty roll starts a song to draw it on, in the same step.
-        const auto wasEmpty = score.ticksPerBeat <= 0;
-        const auto wasDrawing = std::exchange (drawing, std::nullopt).has_value();
-        repaint();
-
-        if (! wasEmpty && ! wasDrawing)
-            return;
-
-        edits.beginStep();
-
-        if (wasEmpty && ! (onEmptyScore && onEmptyScore()))
-            return;
-
-        const auto pitch = YtoPitch (keyboard, e.mouseDownPosition.y);
-        const auto cell = drawnSpan (e);
-        edits.record ({ NoteChange { edits.document.newId(), std::nullopt, vocalNote { cell.start, cell.end, {}, pitch } } });
-        Diagnostics::write ("create note => pitch:" + juce::String (pitch) + ", startTick:" + juce::String (cell.start) + ", endTick:" + juce::String (cell.end));
+        drawing.release (e);
     }
     else if ((int) e.position.getDistanceFrom (e.mouseDownPosition) == 0 && onClickAt)
     {
@@ -453,25 +394,14 @@ void NotePanel::setBusy (bool busy)
 
 void NotePanel::setAutomaticReadings (std::map<int, juce::String> readings)
 {
-    automaticReadings = std::move (readings);
+    readingLabels.setAutomatic (std::move (readings));
     repaint();
 }
 
 void NotePanel::setMarkedReadings (std::map<int, juce::String> readings)
 {
-    markedReadings = std::move (readings);
+    readingLabels.setMarked (std::move (readings));
     repaint();
-}
-
-juce::String NotePanel::chosenReading (int id) const
-{
-    const auto& records = edits.document.notes();
-
-    if (const auto record = records.find (id); record != records.end() && record->second.reading.isNotEmpty())
-        return record->second.reading;
-
-    const auto marked = markedReadings.find (id);
-    return marked != markedReadings.end() ? marked->second : juce::String();
 }
 
 void NotePanel::paint (juce::Graphics& g)
@@ -479,42 +409,6 @@ void NotePanel::paint (juce::Graphics& g)
     // Drawn under the notes: a note on the row below covers a reading rather than the
     // other way round.
 
-    if (drawing.has_value())
-    {
-        const auto row = rowOfPitch (keyboard, drawing->pitch);
-        const auto left = xAtTick (drawing->start);
-        const juce::Rectangle<float> area ((float) left, row.getStart(), (float) (xAtTick (drawing->end) - left), row.getLength());
-        g.setColour (juce::Colour (MidiNote::normalColour).withAlpha (0.6f));
-        g.fillRect (area);
-        g.setColour (juce::Colours::white);
-        g.drawRect (area, 1.0f);
-    }
-
-    for (const auto& note : noteBox.notes)
-    {
-        const auto bounds = note->getBounds();
-        const juce::Rectangle<int> area (bounds.getX() + 1, bounds.getBottom(), juce::jmax (bounds.getWidth(), 48), 14);
-
-        if (! note->isVisible() || ! g.clipRegionIntersects (area))
-            continue;
-
-        const auto chosen = chosenReading (note->id).isNotEmpty();
-        const auto text = shownReading (note->id);
-
-        if (text.isEmpty())
-            continue;
-
-        g.setFont (juce::Font (12.0f, chosen ? juce::Font::bold : juce::Font::plain));
-        g.setColour (juce::Colour (chosen ? chosenReadingColour : automaticReadingColour));
-        g.drawText (text, area, juce::Justification::topLeft, false);
-    }
-}
-
-juce::String NotePanel::shownReading (int id) const
-{
-    if (const auto chosen = chosenReading (id); chosen.isNotEmpty())
-        return Pinyin::withToneMark (chosen);
-
-    const auto automatic = automaticReadings.find (id);
-    return automatic != automaticReadings.end() ? automatic->second : juce::String();
+    drawing.paint (g);
+    readingLabels.paint (g, noteBox.notes);
 }

@@ -5,9 +5,11 @@
 #include "document/SongDocument.h"
 #include "MidiNoteFactory.h"
 #include "NoteBox.h"
+#include "NoteDrawing.h"
 #include "NoteEdits.h"
 #include "NotePool.h"
 #include "NoteWordEditor.h"
+#include "ReadingLabels.h"
 #include "SelectedArea.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,10 +31,8 @@ public:
     static constexpr int noteCapacity = 1000;
     static constexpr int growthStep = 10;
 
-    // A reading chosen for its note, and one read by the service: light on the dark rows,
-    // the chosen ones yellow and bold.
-    static constexpr juce::uint32 chosenReadingColour = 0xffffd23f;
-    static constexpr juce::uint32 automaticReadingColour = 0xffcfcfcf;
+    static constexpr juce::uint32 chosenReadingColour = ReadingLabels::chosenColour;
+    static constexpr juce::uint32 automaticReadingColour = ReadingLabels::automaticColour;
 
     NotePanel (RollView& view, SongDocument& document);
     ~NotePanel() override;
@@ -58,18 +58,18 @@ public:
 
     // The readings the service gave the notes that have no chosen one, shown with tone
     // marks; by id.
-    void setAutomaticReadings (std::map<int, juce::String> readings);
+    void setAutomaticReadings (std::map<int, juce::String> automatic);
 
     // The readings the lyrics mark for notes without a chosen one (numbered), by id:
     // shown as chosen ones are.
-    void setMarkedReadings (std::map<int, juce::String> readings);
+    void setMarkedReadings (std::map<int, juce::String> marked);
 
     // The reading shown under a note, with its tone mark; empty when none is.
-    juce::String shownReading (int id) const;
+    juce::String shownReading (int id) const { return readingLabels.shown (id); }
 
     // The reading a note is sung on by choice, its own or the lyrics' mark; empty when
     // it is read automatically.
-    juce::String chosenReading (int id) const;
+    juce::String chosenReading (int id) const { return readingLabels.chosen (id); }
 
     // A note's menu is wanted (a right-click on it).
     std::function<void (int)> onNoteMenu;
@@ -129,20 +129,11 @@ private:
     MidiNote& placeNote (int start, int end, int pitch, const juce::String& word, int id);
     void moveSelected (int tickOffset, int pitchOffset, bool apply);
 
-    // Draw mode: the ticks a press and the pointer now span, whole grid steps from the
-    // press's cell to the pointer's; a plain click spans one step, or one beat with the
-    // grid off.
-    GridCell drawnSpan (const juce::MouseEvent& e) const;
-
-    // The note at this pitch that the ticks touch, or 0.
-    int noteUnder (int pitch, GridCell span) const;
-
-    // The note being drawn, shown while the drag goes on.
-    std::optional<vocalNote> drawing;
+    NoteDrawing drawing { *this };
 
     MidiNoteFactory factory;
     std::unique_ptr<NotePool> pool;
-    std::map<int, juce::String> automaticReadings, markedReadings;
+    ReadingLabels readingLabels { edits.document };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotePanel)
 };
