@@ -23,11 +23,12 @@ juce::File temporaryWavOf (const juce::File& target)
 }
 } // namespace
 
-RenderWorkers::RenderWorkers (JobStore& storeToUse, const juce::File& folder, int count, Limits limitsToKeep, int idlePoll)
+RenderWorkers::RenderWorkers (JobStore& storeToUse, const juce::File& folder, int count, Limits limitsToKeep, int idlePoll, JobEndings* jobEndings)
     : store (storeToUse)
     , dataDir (folder)
     , limits (limitsToKeep)
     , idlePollMs (idlePoll)
+    , endings (jobEndings)
     , phrases (phraseFolderOf (folder), limitsToKeep.maxStorageBytes / 8)
     , shaping (juce::jlimit (1, juce::jmax (1, juce::SystemStats::getNumCpus()), limitsToKeep.shapingThreads > 0 ? limitsToKeep.shapingThreads : juce::SystemStats::getNumCpus()))
 {
@@ -256,6 +257,10 @@ void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::Str
 
     if (error.isNotEmpty() && error != VocalRenderer::cancelledMessage)
         Diagnostics::write ("job " + uid + " failed: " + error);
+
+    // Polls waiting for this job answer now.
+    if (endings != nullptr)
+        endings->ended();
 
     done();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JobEndings.h"
 #include "JobStore.h"
 #include "PhraseCache.h"
 #include "ShapingPool.h"
@@ -39,7 +40,8 @@ public:
     // Where the sung phrases are kept, in the data folder.
     static juce::File phraseFolderOf (const juce::File& dataDir) { return dataDir.getChildFile ("phrases"); }
 
-    RenderWorkers (JobStore& store, const juce::File& dataDir, int count, Limits limits, int idlePollMs = defaultIdlePollMs);
+    // `endings`, when given, is told each time a render ends.
+    RenderWorkers (JobStore& store, const juce::File& dataDir, int count, Limits limits, int idlePollMs = defaultIdlePollMs, JobEndings* endings = nullptr);
 
     // Stops every thread; a render in hand is cancelled and its job put back to pending,
     // to be rendered on the next start.
@@ -73,6 +75,7 @@ private:
     const juce::File dataDir;
     const Limits limits;
     const int idlePollMs;
+    JobEndings* const endings;
     PhraseCache phrases;
     ShapingPool shaping;
     std::atomic<bool> stopping { false };

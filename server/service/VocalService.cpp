@@ -228,7 +228,7 @@ struct VocalService::Impl
         limits.keepMs = (juce::int64) (options.keepHours * 3600.0 * 1000.0);
         limits.maxStorageBytes = options.maxStorageMb * 1024 * 1024;
         limits.shapingThreads = options.shapingThreads;
-        workers = std::make_unique<RenderWorkers> (*store, options.dataDir, count, limits);
+        workers = std::make_unique<RenderWorkers> (*store, options.dataDir, count, limits, RenderWorkers::defaultIdlePollMs, &endings);
         // The socket is listening already: connections wait in its backlog until the
         // loop accepts them, so start() need not wait for the thread.
         listener = std::thread ([this] {
@@ -243,6 +243,9 @@ struct VocalService::Impl
     {
         if (listener.joinable())
         {
+            // Polls waiting for their jobs are answered now, not when their wait runs out.
+            endings.stop();
+
             // A stop before the loop runs would be lost and the loop would never end.
             while (! server.is_running() && ! listenerEnded)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -372,7 +375,34 @@ struct VocalService::Impl
 
         server.Get (base + "/v1/vocal/([^/]*)", [this] (const httplib::Request& request, httplib::Response& response) {
             const juce::String uid (request.matches[1].str());
-            const auto job = JobUid::isValid (uid) ? store->poll (uid) : std::nullopt;
+
+            // "?wait=S": the answer waits until the job has ended, or S seconds (5 at most).
+            auto waitMs = 0.0;
+
+            if (request.has_param ("wait"))
+            {
+                const juce::String asked (request.get_param_value ("wait"));
+
+                if (! asked.containsOnly ("0123456789.") || asked.isEmpty() || asked.length() > 12)
+                    return sendError (response, ServiceErrors::badWait, "wait must be a number of seconds from 0 to " + juce::String (longestWaitSeconds));
+
+                waitMs = juce::jmin ((double) longestWaitSeconds, asked.getDoubleValue()) * 1000.0;
+            }
+
+            const auto until = juce::Time::getMillisecondCounterHiRes() + waitMs;
+            auto job = JobUid::isValid (uid) ? store->poll (uid) : std::nullopt;
+
+            // Ended here, the job wakes the wait at once; ended on another node, it is seen
+            // at the next look, a tenth of a second on.
+            while (job && (job->status == kStatusPending || job->status == kStatusOngoing))
+            {
+                const auto left = until - juce::Time::getMillisecondCounterHiRes();
+
+                if (left <= 0.0 || ! endings.waitFor (std::chrono::milliseconds ((juce::int64) juce::jmin (100.0, left) + 1)))
+                    break;
+
+                job = store->poll (uid);
+            }
 
             if (! job)
                 return sendMissing (response, "no job " + uid.substring (0, 64));
@@ -541,7 +571,11 @@ struct VocalService::Impl
         sendJson (response, 201, jobDocument (request, job));
     }
 
+    // The longest a poll may ask to wait.
+    static constexpr int longestWaitSeconds = 5;
+
     ServiceOptions options;
+    JobEndings endings;
     httplib::Server server;
     std::unique_ptr<JobStore> store;
     std::unique_ptr<RenderWorkers> workers;

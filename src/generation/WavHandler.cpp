@@ -41,6 +41,7 @@ void WavHandler::generate (const createVocalRequest& newRequest)
 
     ++runNumber;
     generating = true;
+    jobEnded = false;
     progressValue.store (0.0);
     wavReady = false;
     repaint();
@@ -116,6 +117,9 @@ void WavHandler::onCreateVocalSuccess (const vocalResult& job)
     if (onJobCreated)
         onJobCreated (uid);
 
+    // Asked at once: the service answers as soon as the job ends (or after a second),
+    // and the timer asks again each second while it runs on.
+    timerCallback();
     startTimer (1000);
 }
 
@@ -139,10 +143,12 @@ void WavHandler::timerCallback()
     if (uid.isEmpty())
         return fail ("[WavHandler] timer callback uid is empty, stop timer", "uid is empty");
 
-    // The last poll is still on its way (it gives up within the request time-out).
-    if (pollApi.isThreadRunning())
+    // The last poll is still on its way (it gives up within the request time-out), or the
+    // job is done and its WAV on its way.
+    if (pollApi.isThreadRunning() || jobEnded)
         return;
 
+    pollStartedMs = juce::Time::getMillisecondCounter();
     pollApi.startPoll (uid);
 }
 
@@ -155,7 +161,10 @@ void WavHandler::polled (const std::optional<vocalResult>& job)
         return fail ("[WavHandler] get vocal failed, stop timer", "get vocal failed, uid: " + uid);
 
     if (job->status == kStatusCompleted)
+    {
+        jobEnded = true;
         return startDownload (*job);
+    }
 
     if (job->status == kStatusError)
         return fail ("get vocal receive error, uid: " + uid, "get vocal receive error, uid: " + uid);
@@ -164,6 +173,17 @@ void WavHandler::polled (const std::optional<vocalResult>& job)
 
     if (progressValue.load() < progressAtDownload)
         progressValue.store (progressValue.load() + 0.01);
+
+    // The service held the poll its whole wait: ask again now rather than leave a gap
+    // until the next tick. A service that answers at once is asked once a second.
+    if (juce::Time::getMillisecondCounter() - pollStartedMs >= heldPollMs)
+    {
+        juce::Component::SafePointer<WavHandler> safe (this);
+        juce::Timer::callAfterDelay (5, [safe] {
+            if (safe != nullptr && safe->generating)
+                safe->timerCallback();
+        });
+    }
 }
 
 void WavHandler::startDownload (const vocalResult& job)

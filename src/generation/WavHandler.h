@@ -121,6 +121,14 @@ private:
 
     bool generating = false;
 
+    // The job has completed: no more polls for it.
+    bool jobEnded = false;
+
+    // When the poll in flight was asked; a poll answered after this long was held by
+    // the service for its whole wait.
+    juce::uint32 pollStartedMs = 0;
+    static constexpr juce::uint32 heldPollMs = 900;
+
     // Digests: what the generation under way, the loaded WAV and the score now are.
     juce::String requestedScore, loadedScore, currentScore;
     bool markShown = false;

@@ -1,8 +1,8 @@
 #include "GetVocalApi.h"
 
+#include "RequestFrame.h"
 #include "score/Diagnostics.h"
 #include "score/ScoreJson.h"
-#include "RequestFrame.h"
 
 GetVocalApi::GetVocalApi (Settings& s)
     : juce::Thread ("Get Vocal API")
@@ -21,16 +21,17 @@ GetVocalApi::~GetVocalApi()
 
 std::optional<vocalResult> GetVocalApi::poll (const juce::String& uid)
 {
-    const auto reply = RequestFrame::sendWithRetries (juce::URL (settings.baseUrl + "/v1/vocal/" + uid),
-                                                      juce::URL::ParameterHandling::inAddress,
-                                                      settings.retryLimit,
-                                                      [] (const RequestFrame::Reply& failed) {
-                                                          if (! failed.opened)
-                                                              Diagnostics::write ("[GetVocalApi] url create input stream is nullptr");
-                                                          else
-                                                              RequestFrame::logFailure ("GetVocalApi", failed);
-                                                      },
-                                                      &requestAbort);
+    const auto reply = RequestFrame::sendWithRetries (
+        juce::URL (settings.baseUrl + "/v1/vocal/" + uid).withParameter ("wait", juce::String (waitSeconds)),
+        juce::URL::ParameterHandling::inAddress,
+        settings.retryLimit,
+        [] (const RequestFrame::Reply& failed) {
+            if (! failed.opened)
+                Diagnostics::write ("[GetVocalApi] url create input stream is nullptr");
+            else
+                RequestFrame::logFailure ("GetVocalApi", failed);
+        },
+        &requestAbort);
 
     if (! reply)
     {

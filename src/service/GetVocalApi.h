@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/Settings.h"
-#include "score/vocalResult.h"
 #include "RequestAbort.h"
+#include "score/vocalResult.h"
 
 #include <juce_core/juce_core.h>
 #include <optional>
@@ -17,6 +17,10 @@ public:
 
     // Cancels the poll in flight and waits for the thread.
     ~GetVocalApi() override;
+
+    // The service holds a poll until the job has ended or this many seconds have passed,
+    // so an ended job is seen at once; polls are still at most one a second.
+    static constexpr int waitSeconds = 1;
 
     // The job as the service reports it, or nothing when the request failed. On the
     // calling thread.

@@ -43,9 +43,13 @@ struct WavHandlerTest : public testing::Test
         created.clear();
         errors.clear();
         service.answer ("POST", createPath, { 201, R"({"uid": "a1", "status": "pending"})" });
+        // The poll made as soon as the job exists finds it still waiting.
+        service.answer ("GET", pollPath, { 200, R"({"uid": "a1", "status": "pending"})" });
         handler.generate (createVocalRequest {});
         pumpMessagesUntil ([this] { return ! created.isEmpty() || ! errors.isEmpty(); });
         handler.stopTimer(); // ticks are driven by hand below
+        pumpMessagesUntil ([this] { return ! handler.pollApi.isThreadRunning(); });
+        pumpMessagesFor (20);
     }
 
     // One poll, as the timer starts it, with its outcome delivered.
@@ -133,12 +137,14 @@ TEST_F (WavHandlerTest, ACreatedJobIsPolledWhileProgressGrowsToItsCap)
     createJob();
     ASSERT_EQ (created, juce::StringArray ({ "a1" }));
     EXPECT_EQ (handler.uid, "a1");
-    EXPECT_DOUBLE_EQ (progress.load(), 0.6);
 
-    service.answer ("GET", pollPath, { 200, R"({"uid": "a1", "status": "pending"})" });
+    // Polled as soon as it exists, without waiting for the timer.
+    EXPECT_EQ (service.requestsTo (pollPath).size(), 1u);
+    EXPECT_NEAR (progress.load(), 0.61, 1e-9);
+
     for (int i = 0; i < 4; ++i)
         tick();
-    EXPECT_NEAR (progress.load(), 0.64, 1e-9);
+    EXPECT_NEAR (progress.load(), 0.65, 1e-9);
 
     for (int i = 0; i < 40; ++i)
         tick();
@@ -428,6 +434,7 @@ TEST_F (WavHandlerTest, ACancelledRequestStaysCancelledAndTheNextOneFollows)
     FakeService::Answer stalled;
     stalled.stall = true;
     service.answer ("POST", createPath, { stalled, { 201, R"({"uid": "b2", "status": "pending"})" } });
+    service.answer ("GET", "/music/api/plugin/v1/vocal/b2", { 200, R"({"uid": "b2", "status": "pending"})" });
 
     handler.generate (createVocalRequest {});
     pumpMessagesUntil ([this] { return service.requestCount() == 1; }, 5000);
@@ -444,6 +451,7 @@ TEST_F (WavHandlerTest, ACancelledRequestStaysCancelledAndTheNextOneFollows)
 
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString (", ");
     EXPECT_EQ (created, juce::StringArray ({ "b2" }));
-    ASSERT_EQ (service.requestCount(), 2u);
-    EXPECT_NE (service.requests()[1].body.find ("zh_tw_female_2"), std::string::npos);
+    const auto creates = service.requestsTo (createPath);
+    ASSERT_EQ (creates.size(), 2u);
+    EXPECT_NE (creates[1].body.find ("zh_tw_female_2"), std::string::npos);
 }

@@ -656,3 +656,49 @@ TEST_F (VocalServiceTest, ConversionFindsTheMelodyAndItsWordsAsAMusicianWould)
     EXPECT_EQ (postScore (juce::String::fromUTF8 (reply->body.data(), (int) reply->body.size()))->status, 201);
 }
 } // namespace
+
+// "?wait=S" holds a poll until its job has ended or S seconds have passed (5 at most):
+// an ended job is seen at once, a running one after the wait, and nothing else changes.
+TEST_F (VocalServiceTest, APollThatWaitsIsAnsweredAsSoonAsItsJobEnds)
+{
+    const auto get = [&] (const juce::String& uid, const std::string& wait) {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto reply = client->Get (path ("/v1/vocal/" + uid.toStdString() + wait).c_str());
+        return std::pair { jsonOf (reply)["status"].toString(), juce::Time::getMillisecondCounterHiRes() - started };
+    };
+
+    // A short job: one waiting poll brings it completed, no later than the render ends.
+    const auto shortJob = jsonOf (postScore (scoreOf (2)))["uid"].toString();
+    const auto [status, ms] = get (shortJob, "?wait=5");
+    EXPECT_EQ (status, "completed");
+    EXPECT_LT (ms, 4000.0);
+
+    // Ended already: answered at once.
+    const auto [again, againMs] = get (shortJob, "?wait=5");
+    EXPECT_EQ (again, "completed");
+    EXPECT_LT (againMs, 300.0);
+
+    // A long render: the poll comes back after its wait, still going; then the job is
+    // cancelled from elsewhere and the waiting poll sees that at once.
+    const auto longJob = jsonOf (postScore (longScore()))["uid"].toString();
+    const auto [running, runningMs] = get (longJob, "?wait=0.3");
+    EXPECT_TRUE (running == "pending" || running == "ongoing") << running;
+    EXPECT_GE (runningMs, 280.0);
+    EXPECT_LT (runningMs, 1500.0);
+
+    std::thread canceller ([&] {
+        juce::Thread::sleep (400);
+        httplib::Client other ("127.0.0.1", service->port());
+        other.Delete (path ("/v1/vocal/" + longJob.toStdString()).c_str());
+    });
+    const auto [cancelled, cancelledMs] = get (longJob, "?wait=5");
+    canceller.join();
+    EXPECT_EQ (cancelled, "error");
+    EXPECT_LT (cancelledMs, 2500.0);
+
+    // Without a wait nothing changes; a wait that is no number of seconds is refused.
+    EXPECT_LT (get (longJob, "").second, 300.0);
+    expectErrorDocument (client->Get (path ("/v1/vocal/" + shortJob.toStdString() + "?wait=soon").c_str()), 400, 40007);
+    expectErrorDocument (client->Get (path ("/v1/vocal/" + shortJob.toStdString() + "?wait=-1").c_str()), 400, 40007);
+    expectErrorDocument (client->Get (path ("/v1/vocal/0123456789abcdef0123456789abcdef?wait=1").c_str()), 404, 40401);
+}
