@@ -63,8 +63,19 @@ int main()
         view.lyricsEditor.setText (words.substring (0, 32), true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-        for (int run = 0; run < 4 && failures == 0; ++run)
+        // Runs 1 to 4 sing the same score (from run 2 its phrases come from the phrase
+        // cache); runs 5 to 7 each move every note a semitone, so every phrase is sung anew.
+        for (int run = 0; run < 7 && failures == 0; ++run)
         {
+            if (run >= 4)
+            {
+                for (auto& note : notes)
+                    ++note.pitch;
+
+                view.midiRegion->notePanel->setNotes (notes);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            }
+
             const auto previous = view.config.wavFile;
             const auto start = juce::Time::getMillisecondCounterHiRes();
             view.generateButton->generateButton->triggerClick();
@@ -73,7 +84,7 @@ int main()
                 ++failures;
 
             const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
-            std::printf ("generate to WAV loaded, run %d%s: %.0f ms\n", run + 1, run == 0 ? " (loads espeak-ng)" : "", ms);
+            std::printf ("generate to WAV loaded, run %d%s: %.0f ms\n", run + 1, run == 0 ? " (loads espeak-ng)" : run >= 4 ? " (every phrase new)" : " (phrases kept)", ms);
             std::fflush (stdout);
             pumpUntil ([&] { return view.generateButton->generateButton->isVisible(); }, 5000);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
