@@ -168,19 +168,21 @@ juce::String replaceWords (const juce::String& text, int index, const juce::Stri
             wordTokens.push_back (token);
 
     const auto gap = juce::String::charToString (0xFF3F);
+    const auto existing = (int) wordTokens.size();
     auto result = text;
-    juce::String added;
+    juce::String tail;
 
-    for (int i = (int) wordTokens.size(); i < index; ++i)
-        added << gap;
-
-    // From the last word back, so the places of the earlier ones still hold.
+    // From the last word back, so the places of the earlier ones still hold; words past
+    // the text's last follow gaps up to `index`.
     for (int k = words.size() - 1; k >= 0; --k)
     {
-        const auto at = index + k;
         const auto word = words[k].isEmpty() ? gap : words[k];
 
-        if (at < (int) wordTokens.size())
+        if (const auto at = index + k; at >= existing)
+        {
+            tail = word + tail;
+        }
+        else
         {
             const auto& token = wordTokens[(size_t) at];
             const auto same = juce::String::charToString (token.character) == word;
@@ -188,11 +190,7 @@ juce::String replaceWords (const juce::String& text, int index, const juce::Stri
         }
     }
 
-    for (int k = 0; k < words.size(); ++k)
-        if (index + k >= (int) wordTokens.size())
-            added << (words[k].isEmpty() ? gap : words[k]);
-
-    return result + added;
+    return result + juce::String::repeatedString (gap, juce::jmax (0, index - existing)) + tail;
 }
 
 int countSung (const juce::String& text)
@@ -242,15 +240,4 @@ juce::String describeCharacter (juce::juce_wchar c)
     return juce::String (juce::CharPointer_UTF8 ("「")) + juce::String::charToString (c) + juce::String (juce::CharPointer_UTF8 ("」"));
 }
 
-bool containsInvalidLyricsChar (const juce::String& text)
-{
-    for (const auto& token : tokensOf (text))
-    {
-        const auto c = token.character;
-
-        if (! (isOneOf (c, fullWidthPunctuation) || isOneOf (c, halfWidthPunctuation) || takesANote (c)))
-            return true;
-    }
-
-    return false;
-}
+bool containsInvalidLyricsChar (const juce::String& text) { return ! invalidLyricsPositions (text).empty(); }

@@ -37,6 +37,50 @@ double secondsAtTick (const juce::Array<TempoMapEntry>& map, int tick, int ticks
 
 // Truncates to whole ticks, so it is not an exact inverse of secondsAtTick.
 int tickAtSeconds (const juce::Array<TempoMapEntry>& map, double seconds, int ticksPerBeat);
+
+// Where a value typed at a tick goes in a list of tempo or meter changes: a change of its
+// own there when `ownMark` (a bar line without one), otherwise the change in force (the
+// first when none is); an empty list gets one at tick 0. The change, to fill in.
+template <typename Change>
+Change& markAt (juce::Array<Change>& changes, int tick, bool ownMark)
+{
+    if (changes.isEmpty())
+    {
+        changes.add ({});
+        return changes.getReference (0);
+    }
+
+    auto inForce = 0;
+
+    while (inForce + 1 < changes.size() && changes.getReference (inForce + 1).time <= tick)
+        ++inForce;
+
+    if (ownMark && tick > 0 && changes.getReference (inForce).time != tick)
+    {
+        Change added {};
+        added.time = tick;
+        changes.insert (inForce + 1, added);
+        return changes.getReference (inForce + 1);
+    }
+
+    return changes.getReference (inForce);
+}
+
+// Takes the change at the tick out of the list, never the first; false when none is there.
+template <typename Change>
+bool removeMarkAt (juce::Array<Change>& changes, int tick)
+{
+    for (int i = 1; i < changes.size(); ++i)
+    {
+        if (changes.getReference (i).time == tick)
+        {
+            changes.remove (i);
+            return true;
+        }
+    }
+
+    return false;
+}
 } // namespace TempoMap
 
 // The ticks of one beat of a meter with this denominator (a quarter note is ticksPerBeat),

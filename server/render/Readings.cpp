@@ -227,11 +227,25 @@ void readRun (const std::vector<juce::juce_wchar>& run, size_t from, size_t to, 
 
 std::vector<juce::String> Readings::ofRun (const std::vector<juce::juce_wchar>& run)
 {
-    std::vector<juce::String> readings (run.size());
+    // A held syllable ("-") is no word: the words on either side of it are read together,
+    // as they are sung.
+    std::vector<juce::juce_wchar> words;
+    std::vector<size_t> places;
 
-    for (size_t i = 0; i < run.size();)
+    for (size_t i = 0; i < run.size(); ++i)
     {
-        if (! isSungCharacter (run[i]))
+        if (! isContinuation (run[i]))
+        {
+            words.push_back (run[i]);
+            places.push_back (i);
+        }
+    }
+
+    std::vector<juce::String> read (words.size());
+
+    for (size_t i = 0; i < words.size();)
+    {
+        if (! isSungCharacter (words[i]))
         {
             ++i;
             continue;
@@ -239,12 +253,17 @@ std::vector<juce::String> Readings::ofRun (const std::vector<juce::juce_wchar>& 
 
         auto end = i;
 
-        while (end < run.size() && isSungCharacter (run[end]))
+        while (end < words.size() && isSungCharacter (words[end]))
             ++end;
 
-        readRun (run, i, end, readings);
+        readRun (words, i, end, read);
         i = end;
     }
+
+    std::vector<juce::String> readings (run.size());
+
+    for (size_t k = 0; k < words.size(); ++k)
+        readings[places[k]] = read[k];
 
     return readings;
 }

@@ -13,7 +13,8 @@ class Readings
 {
 public:
     // The readings (numbered pinyin, "hao3") of characters read as one context: the words of
-    // consecutive notes. A character outside the sung range reads as "".
+    // consecutive notes. A character outside the sung range reads as "", and a held
+    // syllable ("-") as "" without parting the words on either side.
     static std::vector<juce::String> ofRun (const std::vector<juce::juce_wchar>& run);
 
     // The readings a sung character has: its own reading first, then the phrase table's

@@ -81,42 +81,31 @@ std::vector<SungNote> sungNotes (const createVocalRequest& request)
             sung.push_back ({ &note, controllerGain (instrument.controlChanges, note.start), {} });
 
     std::stable_sort (sung.begin(), sung.end(), [] (const auto& a, const auto& b) { return a.note->start < b.note->start; });
-    // A held syllable ("-") is no word: the words around it are read as one run.
     std::vector<juce::juce_wchar> text;
-    std::vector<size_t> worded;
 
-    for (size_t i = 0; i < sung.size(); ++i)
-    {
-        const auto& word = sung[i].note->word;
-        sung[i].continues = word.length() == 1 && isContinuation (word[0]);
-
-        if (! sung[i].continues)
-        {
-            text.push_back (word.isNotEmpty() ? word[0] : 0);
-            worded.push_back (i);
-        }
-    }
+    for (const auto& s : sung)
+        text.push_back (s.note->word.isNotEmpty() ? s.note->word[0] : 0);
 
     const auto readings = Readings::ofRun (text);
 
-    // A reading the user chose is sung as it is; the others as the words read.
-    for (size_t k = 0; k < worded.size(); ++k)
-    {
-        auto& note = sung[worded[k]];
-        const auto chosen = Pinyin::toNumbered (note.note->reading);
-        const auto& reading = chosen.isNotEmpty() ? chosen : readings[k];
-        note.syllable = reading.isNotEmpty() ? reading : juce::String (SyllableStore::neutralSyllable);
-    }
-
-    // A held syllable carries the one before it (sung anew only after a breath).
+    // A reading the user chose is sung as it is; the others as the words read. A held
+    // syllable ("-") carries the one before it (sung anew only after a breath).
     juce::String held = SyllableStore::neutralSyllable;
 
-    for (auto& note : sung)
+    for (size_t i = 0; i < sung.size(); ++i)
     {
+        auto& note = sung[i];
+        note.continues = note.note->word.length() == 1 && isContinuation (text[i]);
+
         if (note.continues)
+        {
             note.syllable = held;
-        else
-            held = note.syllable;
+            continue;
+        }
+
+        const auto chosen = Pinyin::toNumbered (note.note->reading);
+        const auto& reading = chosen.isNotEmpty() ? chosen : readings[i];
+        note.syllable = held = reading.isNotEmpty() ? reading : juce::String (SyllableStore::neutralSyllable);
     }
 
     return sung;
@@ -230,16 +219,18 @@ Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const
         const auto& spoken = sources[i]->spoken;
         auto start = note.start;
         auto pitch = note.pitch;
+        auto afterUnvoiced = spoken.vowelStart > 0 && ! spoken.voicedInitial;
 
         // A held syllable's turns glide from pitch to pitch as between legato notes.
         for (const auto& turn : note.turns)
         {
-            line.push_back ({ start - phrase.origin, turn.start - phrase.origin, pitch, start == note.start && spoken.vowelStart > 0 && ! spoken.voicedInitial });
+            line.push_back ({ start - phrase.origin, turn.start - phrase.origin, pitch, afterUnvoiced });
             start = turn.start;
             pitch = turn.pitch;
+            afterUnvoiced = false;
         }
 
-        line.push_back ({ start - phrase.origin, note.end - phrase.origin, pitch, start == note.start && spoken.vowelStart > 0 && ! spoken.voicedInitial });
+        line.push_back ({ start - phrase.origin, note.end - phrase.origin, pitch, afterUnvoiced });
     }
 
     auto laid = layOut (phrase, sources, shape, seed);

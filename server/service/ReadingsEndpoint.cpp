@@ -1,7 +1,6 @@
 #include "ReadingsEndpoint.h"
 
 #include "Readings.h"
-#include "score/LyricRules.h"
 #include "score/ScoreJson.h"
 #include "ServiceErrors.h"
 
@@ -33,21 +32,12 @@ std::pair<int, juce::String> ReadingsEndpoint::answer (const juce::var& body)
         run.push_back (word.toString().isEmpty() ? 0 : word.toString()[0]);
     }
 
-    // Held syllables ("-") are read as the renderer sings them: out of the run, so the
-    // words on either side are read together.
-    std::vector<juce::juce_wchar> worded;
-
-    for (const auto c : run)
-        if (! isContinuation (c))
-            worded.push_back (c);
-
-    const auto wordedReadings = Readings::ofRun (worded);
+    const auto readings = Readings::ofRun (run);
     juce::Array<juce::var> sung, choices;
-    size_t next = 0;
 
     for (size_t i = 0; i < run.size(); ++i)
     {
-        sung.add (isContinuation (run[i]) ? juce::String() : wordedReadings[next++]);
+        sung.add (readings[i]);
         juce::Array<juce::var> options;
 
         for (const auto& choice : Readings::choicesFor (run[i]))

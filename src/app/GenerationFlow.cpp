@@ -47,7 +47,8 @@ bool GenerationFlow::refuseUnsingable()
     for (int i = 0; i < notes.size() && i < (int) ids.size(); ++i)
     {
         const auto& note = notes.getReference (i);
-        const auto sung = note.word.isNotEmpty() || note.reading.isNotEmpty() || region.notePanel->chosenReading (ids[(size_t) i]).isNotEmpty();
+        // The document's notes carry their chosen or marked readings: either makes a note sung.
+        const auto sung = note.word.isNotEmpty() || note.reading.isNotEmpty();
 
         if (! sung || range.contains (note.pitch))
             continue;

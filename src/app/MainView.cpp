@@ -315,17 +315,20 @@ void MainView::updateGenerateEnabled()
     generateButton->generateButton->setEnabled (enabled);
 
     // A disabled button says what it waits for.
+    const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
     const auto& lyrics = document.lyrics();
-    const auto invalid = invalidLyricsPositions (lyrics);
-    const char* why = enabled                               ? "用這些音符和歌詞生成歌聲"
-                      : midiRegion->notePanel->noteBox.busy ? "正在生成歌聲"
-                      : document.notes().empty()            ? "還沒有音符：用鉛筆畫音符，或把 MIDI 檔拖進來"
-                      : ! invalid.empty()                   ? "歌詞裡有不能唱的字元："
-                                                            : "音符還沒有歌詞：在歌詞欄輸入，每個字唱一個音符";
-    auto tip = juce::String (juce::CharPointer_UTF8 (why));
+    juce::String tip;
 
-    if (! enabled && ! invalid.empty() && ! midiRegion->notePanel->noteBox.busy && ! document.notes().empty())
-        tip << describeCharacter (lyrics[invalid.front()]);
+    if (enabled)
+        tip = utf8 ("用這些音符和歌詞生成歌聲");
+    else if (midiRegion->notePanel->noteBox.busy)
+        tip = utf8 ("正在生成歌聲");
+    else if (document.notes().empty())
+        tip = utf8 ("還沒有音符：用鉛筆畫音符，或把 MIDI 檔拖進來");
+    else if (const auto invalid = invalidLyricsPositions (lyrics); ! invalid.empty())
+        tip = utf8 ("歌詞裡有不能唱的字元：") + describeCharacter (lyrics[invalid.front()]);
+    else
+        tip = utf8 ("音符還沒有歌詞：在歌詞欄輸入，每個字唱一個音符");
 
     generateButton->generateButton->setTooltip (tip);
     exportButton.setEnabled (state.get() == StateController::loaded);

@@ -62,6 +62,7 @@ std::vector<DeviceSelector::Entry> DeviceSelector::entriesFor (const juce::Strin
         Entry entry;
     };
     std::vector<Ranked> ranked;
+    const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
 
     for (int i = 0; i < names.size(); ++i)
     {
@@ -69,8 +70,6 @@ std::vector<DeviceSelector::Entry> DeviceSelector::entriesFor (const juce::Strin
 
         if (std::any_of (std::begin (plugIns), std::end (plugIns), [&] (const char* plugIn) { return name.containsIgnoreCase (plugIn); }))
             continue;
-
-        const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
 
         if (name == "default" || name.startsWithIgnoreCase ("Default ALSA Output"))
             ranked.push_back ({ 0, { utf8 ("系統預設輸出"), i } });

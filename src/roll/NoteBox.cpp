@@ -13,7 +13,24 @@ NoteBox::NoteBox (const SongDocument& d)
 void NoteBox::update()
 {
     settleWords();
+    settleOverlaps();
     sendChangeMessage();
+}
+
+void NoteBox::settleOverlaps()
+{
+    // Only an update follows a change of the notes; asking for the sung notes needs none.
+    const auto overlapping = document.overlapping();
+    overlaps = (int) overlapping.size();
+
+    for (auto& note : notes)
+    {
+        if (const auto over = overlapping.count (note->id) > 0; note->overlapping != over)
+        {
+            note->overlapping = over;
+            note->repaint();
+        }
+    }
 }
 
 bool NoteBox::settleWords()
@@ -26,18 +43,6 @@ bool NoteBox::settleWords()
 
     if (changed)
         std::sort (notes.begin(), notes.end(), byStart);
-
-    const auto overlapping = document.overlapping();
-    overlaps = (int) overlapping.size();
-
-    for (auto& note : notes)
-    {
-        if (const auto over = overlapping.count (note->id) > 0; note->overlapping != over)
-        {
-            note->overlapping = over;
-            note->repaint();
-        }
-    }
 
     const auto words = splitLyrics (document.lyrics());
 

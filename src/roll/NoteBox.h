@@ -56,4 +56,7 @@ public:
 private:
     // Start order and the lyrics' words on the notes; true when either changed.
     bool settleWords();
+
+    // Which notes share time with another, and how many.
+    void settleOverlaps();
 };

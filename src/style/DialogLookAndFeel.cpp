@@ -51,13 +51,13 @@ void DialogLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
 
     // The same title and message, filled line by line: the framework balances line
     // lengths, which breaks only at spaces and strands a word between two long runs.
-    const auto message = alert.getProperties()[messageProperty].toString();
-
     if (! alert.getProperties().contains (messageProperty))
     {
         textLayout.draw (g, textSpace.toFloat());
         return;
     }
+
+    const auto message = alert.getProperties()[messageProperty].toString();
 
     juce::AttributedString text;
     text.append (alert.getName(), getAlertWindowTitleFont());

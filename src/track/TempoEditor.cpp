@@ -9,36 +9,17 @@ void TempoEditor::setTempoChanges (int ticksPerBeat, juce::Array<tempoChange> ch
 
 void TempoEditor::setTempoAt (int tick, int bpm, bool ownMark)
 {
-    // The mark in force: the last at or before the tick (the first when none is).
-    auto inForce = 0;
-
-    for (int i = 0; i < tempoChanges.size(); ++i)
-        if (tempoChanges.getReference (i).time <= tick)
-            inForce = i;
-
-    if (tempoChanges.isEmpty())
-        tempoChanges.add ({ 0, (double) bpm });
-    else if (ownMark && tempoChanges.getReference (inForce).time != tick && tick > 0)
-        tempoChanges.insert (inForce + 1, { tick, (double) bpm });
-    else
-        tempoChanges.getReference (inForce).tempo = bpm;
-
+    TempoMap::markAt (tempoChanges, tick, ownMark).tempo = bpm;
     changed();
 }
 
 bool TempoEditor::removeTempoAt (int tick)
 {
-    for (int i = 1; i < tempoChanges.size(); ++i)
-    {
-        if (tempoChanges.getReference (i).time == tick)
-        {
-            tempoChanges.remove (i);
-            changed();
-            return true;
-        }
-    }
+    if (! TempoMap::removeMarkAt (tempoChanges, tick))
+        return false;
 
-    return false;
+    changed();
+    return true;
 }
 
 void TempoEditor::changed()

@@ -38,6 +38,18 @@ juce::StringArray eventsOf (const juce::MidiMessageSequence& track)
     }
     return lines;
 }
+
+// The file as the service's conversion reads it back; nothing when it is refused.
+std::optional<midiConverterResult> readBack (const juce::MidiFile& file)
+{
+    juce::MemoryOutputStream bytes;
+    midiConverterResult back;
+
+    if (! file.writeTo (bytes) || MidiScoreConverter::convert (bytes.getData(), bytes.getDataSize(), back) != MidiScoreConverter::Outcome::converted)
+        return std::nullopt;
+
+    return back;
+}
 } // namespace
 
 TEST (MidiExporter, NotesSungOneAfterAnotherEndBeforeTheNextLyricAndStart)
@@ -92,12 +104,9 @@ TEST (MidiExporter, ChosenReadingsGoOutWithTheirWordsAndComeBackFromTheConversio
     EXPECT_TRUE (eventsOf (*file.getTrack (1)).contains (utf8 ("0 lyric 行(hang2)")));
     EXPECT_TRUE (eventsOf (*file.getTrack (1)).contains ("480 lyric ma5"));
 
-    juce::MemoryOutputStream bytes;
-    ASSERT_TRUE (file.writeTo (bytes));
-    midiConverterResult back;
-    ASSERT_EQ (MidiScoreConverter::convert (bytes.getData(), bytes.getDataSize(), back), MidiScoreConverter::Outcome::converted);
-
-    const auto& read = back.instruments[0].notes;
+    const auto back = readBack (file);
+    ASSERT_TRUE (back.has_value());
+    const auto& read = back->instruments[0].notes;
     ASSERT_EQ (read.size(), 3);
     EXPECT_EQ (read[0].word, utf8 ("行"));
     EXPECT_EQ (read[0].reading, "hang2");
@@ -114,13 +123,10 @@ TEST (MidiExporter, AHeldSyllableGoesOutAsADashAndComesBackAsOne)
     const auto file = MidiExporter::toMidiFile (score);
     EXPECT_TRUE (eventsOf (*file.getTrack (1)).contains ("480 lyric -"));
 
-    juce::MemoryOutputStream bytes;
-    ASSERT_TRUE (file.writeTo (bytes));
-    midiConverterResult back;
-    ASSERT_EQ (MidiScoreConverter::convert (bytes.getData(), bytes.getDataSize(), back), MidiScoreConverter::Outcome::converted);
-
-    const auto& read = back.instruments[0].notes;
+    const auto back = readBack (file);
+    ASSERT_TRUE (back.has_value());
+    const auto& read = back->instruments[0].notes;
     ASSERT_EQ (read.size(), 3);
     EXPECT_EQ (read[1].word, "-");
-    EXPECT_EQ (MidiConverter::lyricsWithWordsOf (back, {}), utf8 ("天-空"));
+    EXPECT_EQ (MidiConverter::lyricsWithWordsOf (*back, {}), utf8 ("天-空"));
 }

@@ -70,8 +70,11 @@ struct MainViewFixture : public testing::Test
     // Clicks the generate button and waits for the WAV it brings.
     void generate (MainView& view)
     {
+        // The job may be made, polled and downloaded within one turn of the loop: the
+        // request is waited for, not a glimpse of the busy state.
+        const auto creates = service.requestsTo ("/music/api/plugin/v1/vocal").size();
         view.generateButton->generateButton->triggerClick();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.midiRegion->notePanel->noteBox.busy; }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return service.requestsTo ("/music/api/plugin/v1/vocal").size() > creates || ! shown.empty(); }, 3000));
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.midiRegion->notePanel->noteBox.busy || ! shown.empty(); }, 20000));
         ASSERT_TRUE (shown.empty()) << shown[0].message;
         ASSERT_TRUE (view.wavHandler->wavReady);

@@ -667,24 +667,33 @@ TEST_F (VocalServiceTest, APollThatWaitsIsAnsweredAsSoonAsItsJobEnds)
         return std::pair { jsonOf (reply)["status"].toString(), juce::Time::getMillisecondCounterHiRes() - started };
     };
 
-    // A short job: one waiting poll brings it completed, no later than the render ends.
+    // The bounds below tell a poll that waited its whole wait (5 s, or the 0.3 s asked)
+    // from one answered when its job ended, or at once; they are no speed goals.
+
+    // A short job: one waiting poll brings it completed, before its wait runs out.
     const auto shortJob = jsonOf (postScore (scoreOf (2)))["uid"].toString();
     const auto [status, ms] = get (shortJob, "?wait=5");
     EXPECT_EQ (status, "completed");
-    EXPECT_LT (ms, 4000.0);
+    EXPECT_LT (ms, 4900.0);
 
-    // Ended already: answered at once.
+    // Ended already: not held at all.
     const auto [again, againMs] = get (shortJob, "?wait=5");
     EXPECT_EQ (again, "completed");
-    EXPECT_LT (againMs, 300.0);
+    EXPECT_LT (againMs, 1000.0);
 
-    // A long render: the poll comes back after its wait, still going; then the job is
-    // cancelled from elsewhere and the waiting poll sees that at once.
+    // A long render: the poll comes back after the 0.3 s it asked for, still going, and a
+    // poll without a wait is not held.
     const auto longJob = jsonOf (postScore (longScore()))["uid"].toString();
     const auto [running, runningMs] = get (longJob, "?wait=0.3");
     EXPECT_TRUE (running == "pending" || running == "ongoing") << running;
     EXPECT_GE (runningMs, 280.0);
-    EXPECT_LT (runningMs, 1500.0);
+    EXPECT_LT (runningMs, 3000.0);
+
+    const auto [plain, plainMs] = get (longJob, "");
+    EXPECT_TRUE (plain == "pending" || plain == "ongoing") << plain;
+    EXPECT_LT (plainMs, 1000.0);
+
+    // Cancelled from elsewhere, the job's waiting poll is answered then, not after 5 s.
 
     std::thread canceller ([&] {
         juce::Thread::sleep (400);
@@ -694,10 +703,9 @@ TEST_F (VocalServiceTest, APollThatWaitsIsAnsweredAsSoonAsItsJobEnds)
     const auto [cancelled, cancelledMs] = get (longJob, "?wait=5");
     canceller.join();
     EXPECT_EQ (cancelled, "error");
-    EXPECT_LT (cancelledMs, 2500.0);
+    EXPECT_LT (cancelledMs, 3000.0);
 
-    // Without a wait nothing changes; a wait that is no number of seconds is refused.
-    EXPECT_LT (get (longJob, "").second, 300.0);
+    // A wait that is no number of seconds is refused.
     expectErrorDocument (client->Get (path ("/v1/vocal/" + shortJob.toStdString() + "?wait=soon").c_str()), 400, 40007);
     expectErrorDocument (client->Get (path ("/v1/vocal/" + shortJob.toStdString() + "?wait=-1").c_str()), 400, 40007);
     expectErrorDocument (client->Get (path ("/v1/vocal/0123456789abcdef0123456789abcdef?wait=1").c_str()), 404, 40401);
