@@ -77,6 +77,9 @@ void Config::load()
     voice = values.getProperty ("voice", {}).toString();
     grid = (int) values.getProperty ("grid", 0);
     editMode = values.getProperty ("editMode", {}).toString();
+    liveRendering = (bool) values.getProperty ("liveRendering", true);
+    notePreview = (bool) values.getProperty ("notePreview", true);
+    metronome = (bool) values.getProperty ("metronome", false);
     songFile = values.getProperty ("songFile", {}).toString();
     songSaved = values.getProperty ("songSaved", {}).toString();
 
@@ -107,6 +110,9 @@ bool Config::save()
     values->setProperty ("voice", voice);
     values->setProperty ("grid", grid);
     values->setProperty ("editMode", editMode);
+    values->setProperty ("liveRendering", liveRendering);
+    values->setProperty ("notePreview", notePreview);
+    values->setProperty ("metronome", metronome);
     values->setProperty ("songFile", songFile);
     values->setProperty ("songSaved", songSaved);
     juce::Array<juce::var> recent;

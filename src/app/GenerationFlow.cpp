@@ -26,6 +26,8 @@ GenerationFlow::GenerationFlow (MainView& v)
             return;
         }
 
+        // Generate's own render replaces the background one.
+        view.liveRender->cancel();
         const auto request = view.buildRequest (false);
         view.midiRegion->notePanel->setBusy (true);
         view.wavHandler->generate (request);

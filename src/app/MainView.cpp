@@ -70,7 +70,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier, const juce::String& kep
     midiRegion->addChangeListener (this);
 
     // Behind every other child, as text painted on the background.
-    status = std::make_unique<SongStatus> (document, *midiRegion->notePanel, config, exportedFile, versionString);
+    status = std::make_unique<SongStatus> (document, *midiRegion->notePanel, config, exportedFile, liveProblem, versionString);
     addAndMakeVisible (*status);
     status->toBack();
     connectScorePanels();
@@ -279,6 +279,37 @@ void MainView::addGeneration()
     generateButton = std::make_unique<GenerateButton>();
     addAndMakeVisible (*generateButton);
     generation = std::make_unique<GenerationFlow> (*this);
+    addLiveRendering();
+}
+
+void MainView::addLiveRendering()
+{
+    switches = std::make_unique<PlaybackSwitches> (config);
+    addAndMakeVisible (*switches);
+    switches->onLiveChanged = [this] {
+        liveProblem = {};
+        status->repaint();
+        songMayHaveChanged();
+    };
+
+    liveRender = std::make_unique<LiveRender> (config, Settings::resolve (config.folder()).getChildFile ("live"));
+    liveRender->keepFiles = [this] { return juce::StringArray (wavHandler->wavPath, config.wavFile); };
+    liveRender->onWorkingChanged = [this] { switches->setWorking (liveRender->isWorking()); };
+    liveRender->onFailed = [this] (const juce::String& message) {
+        // Said on the line under the roll: a box for every keystroke's render would be a trap.
+        liveProblem = juce::String (juce::CharPointer_UTF8 ("即時試聽沒有更新：")) + juce::StringArray::fromLines (UserMessages::forGeneration (message))[0];
+        status->repaint();
+    };
+    liveRender->onRendered = [this] (const juce::File& wav, const juce::String& digest) {
+        // Generate's own WAV is on its way and wins.
+        if (wavHandler->isGenerating())
+            return;
+
+        if (wavHandler->swapInWav (wav, digest))
+            liveProblem = {};
+
+        status->repaint();
+    };
 }
 
 void MainView::connectConversion()
@@ -432,6 +463,7 @@ void MainView::resized()
     modeController.setBounds (X - 193, Y, 80, 30);
     gridController.setBounds (X - 293, Y, 80, 30);
     trackMonitor->setBounds (X - 483, Y, 160, 30);
+    switches->setBounds (X - 483, T - 70, 320, 26);
 
     // The overlay covers everything at any size while it shows.
     if (versionDialog != nullptr)

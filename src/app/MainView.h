@@ -8,6 +8,7 @@
 #include "document/SongDocument.h"
 #include "FileMenu.h"
 #include "generation/GenerateButton.h"
+#include "generation/LiveRender.h"
 #include "generation/WavHandler.h"
 #include "GenerationFlow.h"
 #include "import/MidiConverter.h"
@@ -15,6 +16,7 @@
 #include "LyricsField.h"
 #include "model/StateController.h"
 #include "NoteReadings.h"
+#include "PlaybackSwitches.h"
 #include "roll/GridController.h"
 #include "roll/Keyboard.h"
 #include "roll/MidiRegion.h"
@@ -118,6 +120,10 @@ public:
     std::unique_ptr<VolumeEditor> volumeEditor;
     std::unique_ptr<GenerateButton> generateButton;
     std::unique_ptr<GenerationFlow> generation;
+    std::unique_ptr<LiveRender> liveRender;
+    std::unique_ptr<PlaybackSwitches> switches;
+    // Why the last live render failed, on the line under the roll until one succeeds.
+    juce::String liveProblem;
     std::unique_ptr<DeviceSelector> deviceSelector;
     std::shared_ptr<VoiceListLookAndFeel> voiceListLookAndFeel;
     juce::ComboBox voiceBox;
@@ -139,6 +145,7 @@ private:
     void connectScorePanels();
     void addGeneration();
     void connectConversion();
+    void addLiveRendering();
 
     ScoreKeeper keeper { *this };
     // The last session's score is being put back: not a step to undo.

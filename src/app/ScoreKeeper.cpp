@@ -53,15 +53,17 @@ void ScoreKeeper::handleAsyncUpdate()
 
     // The WAV is judged against the request generate would send now: the sung notes,
     // which with every note sung is the saved text itself.
-    if (everyNoteSung)
-    {
-        view.wavHandler->setCurrentScore (WavHandler::digestOfText (text));
-    }
-    else
-    {
+    if (! everyNoteSung)
         notes.removeIf ([] (const vocalNote& note) { return note.word.isEmpty(); });
-        view.wavHandler->setCurrentScore (WavHandler::digestOf (request));
-    }
+
+    const auto digest = everyNoteSung ? WavHandler::digestOfText (text) : WavHandler::digestOf (request);
+    auto& handler = *view.wavHandler;
+    handler.setCurrentScore (digest);
+
+    // The player already holding this song, or generate under way, leaves nothing to render.
+    const auto upToDate = handler.wavReady && handler.loadedDigest() == digest;
+    const auto wanted = view.config.liveRendering && ! upToDate && ! handler.isGenerating() && view.state.get() == StateController::loaded && view.midiRegion->canGenerate();
+    view.liveRender->follow (request, digest, wanted);
 
     view.songCommands->judge (text);
 }

@@ -2,11 +2,12 @@
 
 #include "score/LyricRules.h"
 
-SongStatus::SongStatus (const SongDocument& d, const NotePanel& n, const Config& c, const juce::String& e, const juce::String& v)
+SongStatus::SongStatus (const SongDocument& d, const NotePanel& n, const Config& c, const juce::String& e, const juce::String& l, const juce::String& v)
     : document (d)
     , notes (n)
     , config (c)
     , exportedFile (e)
+    , liveProblem (l)
     , version (v)
 {
     setInterceptsMouseClicks (false, false);
@@ -47,10 +48,18 @@ void SongStatus::paint (juce::Graphics& g)
     }
 
     // Under the roll, where the notes are.
+    auto under = juce::Rectangle<int> (20, H - juce::jmin (H, 30), juce::jmax (W, 40) - 40, juce::jmin (H, 30));
+
     if (const auto overlaps = notes.noteBox.overlaps; overlaps > 0)
     {
         g.setColour (juce::Colour (MidiNote::overlapColour));
-        g.drawText (juce::String (overlaps) + juce::String (juce::CharPointer_UTF8 (" 個音符重疊")), juce::Rectangle<int> (20, H - juce::jmin (H, 30), 300, juce::jmin (H, 30)), juce::Justification::centredLeft, true);
+        g.drawText (juce::String (overlaps) + juce::String (juce::CharPointer_UTF8 (" 個音符重疊")), under.removeFromLeft (140), juce::Justification::centredLeft, true);
+    }
+
+    if (liveProblem.isNotEmpty())
+    {
+        g.setColour (juce::Colour (0xffff6040));
+        g.drawText (liveProblem, under.removeFromLeft (juce::jmin (under.getWidth(), 560)), juce::Justification::centredLeft, true);
     }
 
     if (const auto invalid = invalidLyricsPositions (text); ! invalid.empty())

@@ -10,7 +10,7 @@
 class SongStatus : public juce::Component
 {
 public:
-    SongStatus (const SongDocument& document, const NotePanel& notes, const Config& config, const juce::String& exportedFile, const juce::String& version);
+    SongStatus (const SongDocument& document, const NotePanel& notes, const Config& config, const juce::String& exportedFile, const juce::String& liveProblem, const juce::String& version);
 
     void paint (juce::Graphics& g) override;
 
@@ -19,5 +19,6 @@ private:
     const NotePanel& notes;
     const Config& config;
     const juce::String& exportedFile;
+    const juce::String& liveProblem;
     const juce::String& version;
 };

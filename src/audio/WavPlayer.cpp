@@ -65,7 +65,40 @@ void WavPlayer::setReader (juce::AudioFormatReader* reader)
     source->setLooping (false);
 
     // The transport swaps sources under its own lock; the old one may go only afterwards.
-    transportSource.setSource (source.get(), 0, nullptr, reader->sampleRate);
+    transportSource.setSource (nullptr);
+    crossfade.swapTo (source.get(), transportSource.isPlaying());
+    crossfade.setNextReadPosition (0);
+    transportSource.setSource (&crossfade, 0, nullptr, reader->sampleRate);
+    outgoingSource = nullptr;
+    readerSource = std::move (source);
+}
+
+void WavPlayer::swapReader (juce::AudioFormatReader* reader)
+{
+    // Only a render at the same rate can carry on from the same sample.
+    if (readerSource == nullptr || readerSource->getAudioFormatReader()->sampleRate != reader->sampleRate)
+    {
+        const auto position = transportSource.getCurrentPosition();
+        const auto playing = transportSource.isPlaying();
+        setReader (reader);
+        transportSource.setPosition (position);
+
+        if (playing)
+            transportSource.start();
+
+        return;
+    }
+
+    auto source = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+    source->setLooping (false);
+
+    if (crossfade.preparedRate() > 0.0)
+        source->prepareToPlay (crossfade.preparedBlockSize(), crossfade.preparedRate());
+
+    crossfade.swapTo (source.get(), transportSource.isPlaying());
+
+    // The crossfade now holds the old source as its outgoing one, and the one before no more.
+    outgoingSource = std::move (readerSource);
     readerSource = std::move (source);
 }
 
@@ -73,7 +106,9 @@ void WavPlayer::clear()
 {
     transportSource.stop();
     transportSource.setSource (nullptr);
+    crossfade.swapTo (nullptr, false);
     readerSource = nullptr;
+    outgoingSource = nullptr;
     playOrPause.setToggleState (false, juce::dontSendNotification);
     setButtonsEnabled (false);
 }

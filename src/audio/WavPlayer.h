@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CrossfadeSource.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,8 +24,14 @@ public:
     // Rewinds to the start position when the audio has played to its end.
     void timerCallback() override;
 
-    // Takes ownership of an opened reader and plays from it from now on.
+    // Takes ownership of an opened reader and plays from it from now on, from its start,
+    // stopped.
     void setReader (juce::AudioFormatReader* reader);
+
+    // Takes ownership of a reader of a newer render of the same song and goes on from the
+    // same place in it: playing on through a short crossfade, or paused or stopped where
+    // it was.
+    void swapReader (juce::AudioFormatReader* reader);
 
     // Stops and lets go of the WAV: nothing to play until the next setReader().
     void clear();
@@ -36,6 +44,7 @@ public:
     juce::AudioTransportSource transportSource;
     std::function<void()> onStop;
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    CrossfadeSource crossfade;
 
     juce::DrawableButton playOrPause { "playOrPause", juce::DrawableButton::ImageStretched };
     juce::DrawableButton stop { "stop", juce::DrawableButton::ImageStretched };
@@ -45,6 +54,9 @@ public:
     double pausedPosition = 0.0;
 
 private:
+    // The source a swap replaced, heard until its fade ends; freed at the next swap.
+    std::unique_ptr<juce::AudioFormatReaderSource> outgoingSource;
+
     void playOrPauseClicked();
     void stopClicked();
     void redoClicked();

@@ -289,12 +289,7 @@ void WavHandler::loadWavFile (const juce::String& path, const juce::String& rend
         return;
     }
 
-    // A file that cannot be opened (no permission, a socket) gives no stream at all, and
-    // the reader factory must not be handed a null one.
-    std::unique_ptr<juce::AudioFormatReader> reader;
-
-    if (auto stream = file.createInputStream())
-        reader.reset (wavFormat.createReaderFor (stream.release(), true));
+    auto reader = openReader (file);
 
     if (reader == nullptr)
     {
@@ -308,7 +303,37 @@ void WavHandler::loadWavFile (const juce::String& path, const juce::String& rend
 
     Diagnostics::write ("wav player set reader success, sample_rate:" + juce::String (reader->sampleRate));
     player.setReader (reader.release());
+    loaded (file, renderedFrom);
+}
 
+bool WavHandler::swapInWav (const juce::File& file, const juce::String& renderedFrom)
+{
+    auto reader = openReader (file);
+
+    if (reader == nullptr)
+        return false;
+
+    player.swapReader (reader.release());
+    settings.wavFile = file.getFullPathName();
+    settings.wavScore = renderedFrom;
+    loaded (file, renderedFrom);
+    return true;
+}
+
+std::unique_ptr<juce::AudioFormatReader> WavHandler::openReader (const juce::File& file)
+{
+    // A file that cannot be opened (no permission, a socket) gives no stream at all, and
+    // the reader factory must not be handed a null one.
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (auto stream = file.createInputStream())
+        reader.reset (wavFormat.createReaderFor (stream.release(), true));
+
+    return reader;
+}
+
+void WavHandler::loaded (const juce::File& file, const juce::String& renderedFrom)
+{
     wavPath = file.getFullPathName();
     loadedScore = renderedFrom;
     showLoadedWav();

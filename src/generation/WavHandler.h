@@ -45,6 +45,14 @@ public:
     // `renderedFrom` is the digest of the score it was rendered from, when known.
     void loadWavFile (const juce::String& path, const juce::String& renderedFrom = {});
 
+    // Loads a newer render of the song in place of the one playing, going on from the
+    // same place (WavPlayer::swapReader); false, with nothing changed, when it cannot be
+    // read. The song keeps it as its WAV.
+    bool swapInWav (const juce::File& file, const juce::String& renderedFrom);
+
+    // The digest of the score the loaded WAV was rendered from.
+    const juce::String& loadedDigest() const { return loadedScore; }
+
     // Another song without a WAV of its own: nothing loaded, to play or to drag out.
     void forgetWav();
 
@@ -107,6 +115,8 @@ private:
     void startDownload (const vocalResult& job);
     void downloadFinished (const RequestFrame::Download& outcome);
     void fail (const juce::String& line, const juce::String& message);
+    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file);
+    void loaded (const juce::File& file, const juce::String& renderedFrom);
 
     // Runs `action` once `worker` has ended, unless the run changed meanwhile.
     void whenFree (juce::Thread& worker, std::function<void()> action);

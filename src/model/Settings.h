@@ -35,6 +35,12 @@ struct Settings
     int grid = 0;
     juce::String editMode;
 
+    // Switches beside generate: the song rendered again in the background after each
+    // edit, notes sounded as they are drawn, and a click on each beat while playing.
+    bool liveRendering = true;
+    bool notePreview = true;
+    bool metronome = false;
+
     // The score read from the score file at start; nothing changes it afterwards.
     midiConverterResult score;
 

@@ -1088,3 +1088,89 @@ TEST_F (SongTest, IconButtonsHaveTooltipsAndTheEmptyLyricsAPlaceholder)
     type (*view, " ");
     EXPECT_TRUE (differ (withHint, snapshot()));
 }
+
+// With the live switch on, each kind of change is heard without pressing generate: once
+// the edits stop, the song is rendered in the background into the cache, and the player
+// takes it with nothing locked and no box.
+TEST_F (SongTest, LiveRenderingFollowsEachChangeWithoutLockingAnything)
+{
+    liveRendering = true;
+    auto view = open();
+    view->newSong();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 480, 960, {}, 60 }, { 960, 1440, {}, 62 } }));
+    type (*view, utf8 ("你好"));
+
+    const auto creates = [this] { return service.requestsTo ("/music/api/plugin/v1/vocal"); };
+    const auto upToDate = [&] { return view->wavHandler->wavReady && ! view->wavHandler->isOutOfDate(); };
+    EXPECT_TRUE (view->switches->isWorking());
+    ASSERT_TRUE (pumpMessagesUntil (upToDate, 3000));
+    EXPECT_FALSE (view->switches->isWorking());
+    EXPECT_FALSE (view->midiRegion->notePanel->noteBox.busy);
+    EXPECT_TRUE (view->generateButton->generateButton->isEnabled());
+    EXPECT_TRUE (juce::File (view->wavHandler->wavPath).isAChildOf (home.file (".quillo/live")));
+    EXPECT_TRUE (home.file ("Documents/quillo").findChildFiles (juce::File::findFiles, true, "*.wav").isEmpty());
+    ASSERT_EQ (creates().size(), 1u);
+    EXPECT_EQ (juce::JSON::parse (juce::String (creates()[0].body))["instruments"][0]["notes"][1]["word"].toString(), utf8 ("好"));
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool (const juce::var& sent)> sentIt;
+    } changes[] = {
+        { "words", [&] { type (*view, utf8 ("你們")); }, [] (const juce::var& sent) { return sent["instruments"][0]["notes"][1]["word"].toString() == utf8 ("們"); } },
+        { "tempo", [&] { enter (*view->trackMonitor->tempoController, "90"); }, [] (const juce::var& sent) { return (double) sent["metadata"]["tempoChanges"][0]["tempo"] == 90.0; } },
+        { "voice", [&] { view->voiceBox.setSelectedId (VoiceListLookAndFeel::femaleId, juce::sendNotificationSync); }, [] (const juce::var& sent) { return sent["voice"]["model"].toString().contains ("female"); } },
+        // A note drawn before the others moves the words along.
+        { "notes", [&] { drawAt (*view, 0, 64); }, [] (const juce::var& sent) { return (int) sent["instruments"][0]["notes"][0]["start"] == 0 && (int) sent["instruments"][0]["notes"][0]["pitch"] == 64; } },
+    };
+
+    for (const auto& change : changes)
+    {
+        const auto before = creates().size();
+        change.make();
+        EXPECT_TRUE (view->wavHandler->isOutOfDate()) << change.name;
+        pumpMessagesFor (LiveRender::quietMs / 2);
+        EXPECT_EQ (creates().size(), before) << change.name << " was rendered before the edits stopped";
+        ASSERT_TRUE (pumpMessagesUntil (upToDate, 3000)) << change.name;
+        ASSERT_EQ (creates().size(), before + 1) << change.name;
+        EXPECT_TRUE (change.sentIt (juce::JSON::parse (juce::String (creates().back().body)))) << change.name;
+    }
+
+    EXPECT_TRUE (shown.empty());
+}
+
+TEST_F (SongTest, ALiveRenderThatFailsIsSaidUnderTheRollAndTheSwitchTurnsItOff)
+{
+    liveRendering = true;
+    service.answer ("POST", "/music/api/plugin/v1/vocal", { 400, R"({"code": 400, "externalCode": 40001, "externalMessage": "音符超出範圍"})" });
+    auto view = open();
+    view->newSong();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 480, 960, {}, 60 } }));
+    type (*view, utf8 ("你"));
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->liveProblem.isNotEmpty(); }, 3000));
+    EXPECT_TRUE (view->liveProblem.contains (utf8 ("音符超出範圍"))) << view->liveProblem;
+    EXPECT_TRUE (shown.empty()) << "a live render's failure opened a box";
+
+    // Said in the line under the roll, in the failure's colour.
+    const auto image = paintOf (*view);
+    int coloured = 0;
+    for (int y = image.getHeight() - 30; y < image.getHeight(); ++y)
+        for (int x = 20; x < 600; ++x)
+            coloured += image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getGreen() < 140 ? 1 : 0;
+    EXPECT_GT (coloured, 20);
+
+    // Switched off: the line goes, nothing more is sent, and the choice is kept.
+    view->switches->live.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_TRUE (view->liveProblem.isEmpty());
+    const auto sent = service.requestsTo ("/music/api/plugin/v1/vocal").size();
+    type (*view, utf8 ("我"));
+    pumpMessagesFor (LiveRender::quietMs + 300);
+    EXPECT_EQ (service.requestsTo ("/music/api/plugin/v1/vocal").size(), sent);
+    EXPECT_FALSE (view->switches->isWorking());
+
+    view.reset();
+    view = open();
+    EXPECT_FALSE (view->switches->live.getToggleState());
+}

@@ -140,3 +140,68 @@ TEST_F (WavPlayerTest, ANewReaderWhilePlaying)
     EXPECT_NE (player.readerSource.get(), previous);
     EXPECT_NEAR (player.transportSource.getLengthInSeconds(), 2.0, 0.001);
 }
+
+TEST_F (WavPlayerTest, ANewerRenderSwappedInWhilePlayingGoesOnFromTheSameSampleWithoutAClick)
+{
+    click (player.playOrPause);
+    playFor (1.0);
+    const auto before = player.readerSource->getNextReadPosition();
+
+    // The newer render differs from the old one at every sample: a cut would jump.
+    player.swapReader (TestWav::reader (TestWav::sine (5.0, 44100.0, 660.0)));
+    EXPECT_EQ (player.readerSource->getNextReadPosition(), before);
+
+    juce::AudioBuffer<float> heard (2, 10 * blockSize);
+    for (int b = 0; b < 10; ++b)
+    {
+        juce::AudioSourceChannelInfo info (&heard, b * blockSize, blockSize);
+        player.transportSource.getNextAudioBlock (info);
+    }
+
+    EXPECT_TRUE (player.transportSource.isPlaying());
+
+    // Never a step bigger than the higher sine's own steepest one, 2π·660/44100 of 0.5.
+    float largestStep = 0.0f;
+    for (int i = 1; i < heard.getNumSamples(); ++i)
+        largestStep = juce::jmax (largestStep, std::abs (heard.getSample (0, i) - heard.getSample (0, i - 1)));
+    EXPECT_LT (largestStep, 0.05f);
+
+    // Once the fade is over, it is the new render from the sample the old one reached,
+    // less the few the transport holds back: well within 10 ms.
+    const auto fadeSamples = (int) (CrossfadeSource::fadeSeconds * 44100.0);
+    const auto matchesWithLag = [&] (int lag) {
+        for (int i = fadeSamples + 10; i < heard.getNumSamples(); i += 37)
+        {
+            const auto expected = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 660.0 * (double) (before + i - lag) / 44100.0);
+
+            if (std::abs (heard.getSample (0, i) - expected) > 0.002)
+                return false;
+        }
+        return true;
+    };
+
+    int lag = 0;
+    while (lag <= 441 && ! matchesWithLag (lag))
+        ++lag;
+    EXPECT_LE (lag, 16) << "the new render is not heard from where the old one was";
+}
+
+TEST_F (WavPlayerTest, ARenderSwappedInWhilePausedOrStoppedWaitsWhereThePlayerWas)
+{
+    click (player.playOrPause);
+    playFor (1.5);
+    click (player.playOrPause);
+    const auto paused = player.pausedPosition;
+
+    player.swapReader (TestWav::reader (TestWav::sine (4.0)));
+    EXPECT_FALSE (player.transportSource.isPlaying());
+    EXPECT_NEAR (player.transportSource.getLengthInSeconds(), 4.0, 0.001);
+
+    click (player.playOrPause);
+    EXPECT_NEAR (player.transportSource.getCurrentPosition(), paused, 0.011);
+
+    // A render at another rate starts at the same time in it.
+    player.swapReader (TestWav::reader (TestWav::sine (4.0, 22050.0)));
+    EXPECT_TRUE (player.transportSource.isPlaying());
+    EXPECT_NEAR (player.transportSource.getCurrentPosition(), paused, 0.011);
+}

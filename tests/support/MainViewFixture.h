@@ -47,9 +47,15 @@ struct MainViewFixture : public testing::Test
             if (fileToChoose != juce::File())
                 chosen (fileToChoose);
         };
+        // Background renders would add requests the generate tests do not expect.
+        if (! liveRendering)
+            view->switches->live.setToggleState (false, juce::sendNotificationSync);
+
         pumpMessagesFor (100);
         return view;
     }
+
+    bool liveRendering = false;
 
     juce::Image paintOf (MainView& view)
     {

@@ -1,0 +1,119 @@
+#include "CrossfadeSource.h"
+
+void CrossfadeSource::swapTo (juce::PositionableAudioSource* next, bool fade)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (next != nullptr && current != nullptr)
+        next->setNextReadPosition (current->getNextReadPosition());
+
+    outgoing = fade && current != nullptr && next != nullptr ? current : nullptr;
+    fadeLength = rate > 0.0 ? juce::jmax (1, juce::roundToInt (fadeSeconds * rate)) : 1;
+    fadeLeft = outgoing != nullptr ? fadeLength : 0;
+    current = next;
+}
+
+void CrossfadeSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    const juce::ScopedLock sl (lock);
+    rate = sampleRate;
+    blockSize = samplesPerBlockExpected;
+    fadeBuffer.setSize (2, juce::jmax (1, samplesPerBlockExpected));
+
+    for (auto* source : { current, outgoing })
+        if (source != nullptr)
+            source->prepareToPlay (samplesPerBlockExpected, sampleRate);
+}
+
+void CrossfadeSource::releaseResources()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* source : { current, outgoing })
+        if (source != nullptr)
+            source->releaseResources();
+}
+
+void CrossfadeSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (current == nullptr)
+    {
+        info.clearActiveBufferRegion();
+        return;
+    }
+
+    current->getNextAudioBlock (info);
+
+    if (outgoing == nullptr || fadeLeft <= 0)
+        return;
+
+    const auto channels = juce::jmin (info.buffer->getNumChannels(), fadeBuffer.getNumChannels());
+
+    // A block bigger than prepared is faded in pieces the buffer holds.
+    for (int done = 0; done < info.numSamples && fadeLeft > 0;)
+    {
+        const auto count = juce::jmin (info.numSamples - done, fadeBuffer.getNumSamples());
+        juce::AudioSourceChannelInfo old (&fadeBuffer, 0, count);
+        outgoing->getNextAudioBlock (old);
+
+        for (int i = 0; i < count; ++i)
+        {
+            // Linear: the two renders are mostly the same voice in phase, so the sum holds its level.
+            const auto out = fadeLeft > 0 ? (float) fadeLeft / (float) fadeLength : 0.0f;
+
+            for (int c = 0; c < channels; ++c)
+            {
+                auto* sample = info.buffer->getWritePointer (c, info.startSample + done + i);
+                *sample = *sample * (1.0f - out) + fadeBuffer.getSample (c, i) * out;
+            }
+
+            if (fadeLeft > 0)
+                --fadeLeft;
+        }
+
+        done += count;
+    }
+
+    if (fadeLeft <= 0)
+        outgoing = nullptr;
+}
+
+void CrossfadeSource::setNextReadPosition (juce::int64 position)
+{
+    const juce::ScopedLock sl (lock);
+
+    // A jump ends any fade: the old audio is not heard at the new place.
+    outgoing = nullptr;
+    fadeLeft = 0;
+
+    if (current != nullptr)
+        current->setNextReadPosition (position);
+}
+
+juce::int64 CrossfadeSource::getNextReadPosition() const
+{
+    const juce::ScopedLock sl (lock);
+    return current != nullptr ? current->getNextReadPosition() : 0;
+}
+
+juce::int64 CrossfadeSource::getTotalLength() const
+{
+    const juce::ScopedLock sl (lock);
+    return current != nullptr ? current->getTotalLength() : 0;
+}
+
+bool CrossfadeSource::isLooping() const
+{
+    const juce::ScopedLock sl (lock);
+    return current != nullptr && current->isLooping();
+}
+
+void CrossfadeSource::setLooping (bool shouldLoop)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (current != nullptr)
+        current->setLooping (shouldLoop);
+}
