@@ -46,6 +46,8 @@ int main()
             ++failures;
         });
         view.setSize (1000, 800);
+        // Generate alone is timed here, without renders of its own in the background.
+        view.switches->live.setToggleState (false, juce::sendNotificationSync);
         pumpUntil ([&] { return ! view.versionDialog->isVisible(); }, 10000);
 
         juce::Array<vocalNote> notes;
@@ -84,7 +86,9 @@ int main()
                 ++failures;
 
             const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
-            std::printf ("generate to WAV loaded, run %d%s: %.0f ms\n", run + 1, run == 0 ? " (loads espeak-ng)" : run >= 4 ? " (every phrase new)" : " (phrases kept)", ms);
+            std::printf ("generate to WAV loaded, run %d%s: %.0f ms\n", run + 1, run == 0 ? " (loads espeak-ng)" : run >= 4 ? " (every phrase new)"
+                                                                                                                            : " (phrases kept)",
+                         ms);
             std::fflush (stdout);
             pumpUntil ([&] { return view.generateButton->generateButton->isVisible(); }, 5000);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (200);

@@ -218,6 +218,7 @@ void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::Str
     options.pool = &shaping;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     error = VocalRenderer::render (request, vocal, &slot.cancelled, options);
+    const auto sung = juce::Time::getMillisecondCounterHiRes();
     juce::int64 wavBytes = 0;
     juce::MemoryBlock wav;
 
@@ -252,7 +253,7 @@ void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::Str
     }
     else if (error.isEmpty())
     {
-        Diagnostics::write ("rendered " + uid + " in " + juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)) + " ms");
+        Diagnostics::write ("rendered " + uid + " in " + juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started)) + " ms, sung in " + juce::String (juce::roundToInt (sung - started)) + " ms");
     }
 
     if (error.isNotEmpty() && error != VocalRenderer::cancelledMessage)
