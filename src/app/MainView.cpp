@@ -228,7 +228,7 @@ void MainView::openAudio()
 
     deviceManager.initialise (0, 2, nullptr, true);
     deviceManager.addAudioCallback (&audioSourcePlayer);
-    audioSourcePlayer.setSource (&wavPlayer.transportSource);
+    audioSourcePlayer.setSource (&playback);
 }
 
 void MainView::connectScorePanels()
@@ -286,6 +286,16 @@ void MainView::addLiveRendering()
 {
     switches = std::make_unique<PlaybackSwitches> (config);
     addAndMakeVisible (*switches);
+
+    // Pitches are heard as they are drawn, moved or clicked on the keys.
+    const auto hear = [this] (int pitch) {
+        if (config.notePreview)
+            playback.preview.play (pitch);
+    };
+    midiRegion->notePanel->noteBox.onPitchTouched = hear;
+    keyboard.onKeyClicked = hear;
+    playback.metronome.enabled = config.metronome;
+    switches->onMetronomeChanged = [this] { playback.metronome.enabled = config.metronome; };
     switches->onLiveChanged = [this] {
         liveProblem = {};
         status->repaint();

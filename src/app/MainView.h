@@ -2,6 +2,7 @@
 
 #include "AsyncMessageBox.h"
 #include "audio/DeviceSelector.h"
+#include "audio/PlaybackMix.h"
 #include "audio/VolumeEditor.h"
 #include "audio/WavPlayer.h"
 #include "Config.h"
@@ -101,6 +102,7 @@ public:
     Keyboard keyboard;
     RollView rollView { metadata, keyboard };
     WavPlayer wavPlayer;
+    PlaybackMix playback { wavPlayer.transportSource };
     ModeController modeController { rollView };
     GridController gridController { rollView };
     TempoEditor tempoEditor;

@@ -65,5 +65,6 @@ void ScoreKeeper::handleAsyncUpdate()
     const auto wanted = view.config.liveRendering && ! upToDate && ! handler.isGenerating() && view.state.get() == StateController::loaded && view.midiRegion->canGenerate();
     view.liveRender->follow (request, digest, wanted);
 
+    view.playback.metronome.setClicks (Metronome::clicksOf (view.metadata));
     view.songCommands->judge (text);
 }

@@ -109,3 +109,20 @@ int YtoPitch (const juce::KeyboardComponentBase& keyboard, float y)
             return juce::jlimit (0, 127, pitch + 1);
     }
 }
+
+void Keyboard::mouseDown (const juce::MouseEvent& e)
+{
+    // Found from the rows rather than the framework's lookup, which asks the window's peer
+    // whether the pointer is over the keyboard at all.
+    auto pitch = YtoPitch (*this, e.position.y);
+
+    // Past the black keys' length, their row belongs to the white keys on either side.
+    if (isBlackKey (pitch) && e.position.x > (float) getWidth() * blackKeyLengthProportion)
+    {
+        const auto row = rowOfPitch (*this, pitch);
+        pitch += e.position.y < row.getStart() + row.getLength() / 2 ? 1 : -1;
+    }
+
+    if (onKeyClicked && pitch >= 0 && pitch <= 127)
+        onKeyClicked (pitch);
+}

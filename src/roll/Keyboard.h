@@ -22,6 +22,10 @@ public:
     static constexpr juce::uint32 unsingableWhiteColour = 0xffc99a9a;
     static constexpr juce::uint32 unsingableBlackColour = 0xff4a2424;
 
+    // A key was clicked: its pitch, to be heard.
+    std::function<void (int)> onKeyClicked;
+    void mouseDown (const juce::MouseEvent& e) override;
+
     // "C" and the octave number, C-1 for pitch 0.
     static juce::String labelOf (int pitch);
 

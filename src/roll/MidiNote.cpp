@@ -83,6 +83,9 @@ void MidiNote::mouseDrag (const juce::MouseEvent& e)
         if (newPitch == pitch && newStart == start)
             return;
 
+        if (newPitch != pitch)
+            updater->pitchTouched (newPitch);
+
         pitch = newPitch;
         start = newStart;
         end = endAtPress + delta;

@@ -33,8 +33,14 @@ public:
             onWordEdit (id);
     }
 
-    // A note's menu is wanted, or its word edited.
-    std::function<void (int)> onMenu, onWordEdit;
+    void pitchTouched (int pitch) override
+    {
+        if (onPitchTouched)
+            onPitchTouched (pitch);
+    }
+
+    // A note's menu is wanted, or its word edited; a pitch is to be heard.
+    std::function<void (int)> onMenu, onWordEdit, onPitchTouched;
 
     // Updates first (announcing it only when the order or a word changed); the notes that
     // have a word, for a generation request.

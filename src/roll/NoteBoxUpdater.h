@@ -26,6 +26,9 @@ public:
     // The note with this id was double-clicked: its word is to be edited.
     virtual void wordEditRequested (int /*id*/) {}
 
+    // A note was drawn at, moved to or nudged onto this pitch: it may be heard.
+    virtual void pitchTouched (int /*pitch*/) {}
+
 protected:
     ~NoteBoxUpdater() = default;
 };

@@ -49,7 +49,10 @@ void NoteDrawing::press (const juce::MouseEvent& e)
     if (const auto id = noteUnder (pitch, span); id != 0)
         panel.selectOnly ({ id });
     else
+    {
         drawing = vocalNote { span.start, span.end, {}, pitch };
+        panel.noteBox.pitchTouched (pitch);
+    }
 
     panel.repaint();
 }
@@ -83,6 +86,11 @@ void NoteDrawing::release (const juce::MouseEvent& e)
 
     const auto pitch = YtoPitch (panel.keyboard, e.mouseDownPosition.y);
     const auto cell = spanOf (e);
+
+    // A press on an empty roll had no song to draw in yet: the note is heard now.
+    if (wasEmpty)
+        panel.noteBox.pitchTouched (pitch);
+
     edits.record ({ NoteChange { edits.document.newId(), std::nullopt, vocalNote { cell.start, cell.end, {}, pitch } } });
     Diagnostics::write ("create note => pitch:" + juce::String (pitch) + ", startTick:" + juce::String (cell.start) + ", endTick:" + juce::String (cell.end));
 }

@@ -138,5 +138,11 @@ void NoteEdits::nudge (int steps, int semitones)
     const auto [ticks, pitches] = operations.nudge (panel.selectedIds(), steps, semitones, [this] (int tick) { return panel.gridStepAt (tick); });
 
     if (ticks != 0 || pitches != 0)
+    {
         panel.moveArea (ticks, pitches);
+
+        // The lowest note moved is heard where it went.
+        if (const auto moved = panel.selectedNotes(); ! moved.empty())
+            panel.noteBox.pitchTouched ((*std::min_element (moved.begin(), moved.end(), [] (const auto& a, const auto& b) { return a->pitch < b->pitch; }))->pitch);
+    }
 }

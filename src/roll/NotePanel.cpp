@@ -86,6 +86,12 @@ void NotePanel::moveSelected (int tickOffset, int pitchOffset, bool apply)
     if (! apply)
         Diagnostics::write ("selectedArea => offsetTick:" + juce::String (tickOffset) + ", offsetPitch:" + juce::String (pitchOffset));
 
+    // A move to another row is heard as it happens.
+    if (const auto moved = selectedNotes(); ! apply && pitchOffset != heardOffset && ! moved.empty())
+        noteBox.pitchTouched (moved.front()->pitch + pitchOffset);
+
+    heardOffset = apply ? 0 : pitchOffset;
+
     if (apply)
     {
         // The whole rubber-band move is one step.

@@ -125,6 +125,8 @@ public:
     const NotePool& getPool() const { return *pool; }
 
 private:
+    // The rows a rubber-band move has been heard at, so each new row sounds once.
+    int heardOffset = 0;
     // A note from the pool, shown where it belongs, wherever it lies in the stack.
     MidiNote& placeNote (int start, int end, int pitch, const juce::String& word, int id);
     void moveSelected (int tickOffset, int pitchOffset, bool apply);

@@ -1174,3 +1174,51 @@ TEST_F (SongTest, ALiveRenderThatFailsIsSaidUnderTheRollAndTheSwitchTurnsItOff)
     view = open();
     EXPECT_FALSE (view->switches->live.getToggleState());
 }
+
+// Drawing a note, nudging it and clicking a key sound the pitch through the output's mix,
+// until the switch turns it off.
+TEST_F (SongTest, PitchesAreHeardAsTheyAreDrawnNudgedOrClickedUnlessSwitchedOff)
+{
+    auto view = open();
+    view->playback.prepareToPlay (441, 44100.0);
+
+    // The next 0.5 s of what the device would play (a sounded pitch dies within it), and
+    // the frequency of its first 0.125 s from its crossings.
+    const auto heardFrequency = [&] {
+        juce::AudioBuffer<float> buffer (2, 441);
+        std::vector<float> heard;
+        for (int b = 0; b < 50; ++b)
+        {
+            juce::AudioSourceChannelInfo info (&buffer, 0, 441);
+            view->playback.getNextAudioBlock (info);
+            heard.insert (heard.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 441);
+        }
+        int crossings = 0;
+        float loudest = 0.0f;
+        for (size_t i = 1; i < heard.size() / 4; ++i)
+        {
+            crossings += (heard[i - 1] < 0.0f) != (heard[i] < 0.0f) ? 1 : 0;
+            loudest = juce::jmax (loudest, std::abs (heard[i]));
+        }
+        return loudest < 0.01f ? 0.0 : crossings / 0.125 / 2.0;
+    };
+
+    drawAt (*view, 960, 69);
+    EXPECT_NEAR (heardFrequency(), 440.0, 40.0) << "the drawn note";
+
+    auto& panel = *view->midiRegion->notePanel;
+    panel.selectOnly ({ view->document.idsInOrder().front() });
+    ASSERT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::downKey), &panel));
+    EXPECT_NEAR (heardFrequency(), 415.3, 40.0) << "the nudged note, a semitone down";
+
+    const auto row = rowOfPitch (view->keyboard, 64);
+    ASSERT_TRUE (view->keyboard.getLocalBounds().toFloat().contains (10.0f, row.getStart() + row.getLength() / 2));
+    view->keyboard.mouseDown (mouseEventOn (view->keyboard, { 10.0f, row.getStart() + row.getLength() / 2 }));
+    EXPECT_NEAR (heardFrequency(), 329.6, 35.0) << "the clicked key";
+
+    view->switches->preview.setToggleState (false, juce::sendNotificationSync);
+    drawAt (*view, 1920, 69);
+    view->keyboard.mouseDown (mouseEventOn (view->keyboard, { 10.0f, row.getStart() + row.getLength() / 2 }));
+    EXPECT_EQ (heardFrequency(), 0.0) << "heard with the switch off";
+    EXPECT_FALSE (view->config.notePreview);
+}

@@ -116,3 +116,35 @@ TEST_F (KeyboardTest, OnlyCKeysAreLabelled)
     EXPECT_EQ (image.getPixelAt (keyboard.getWidth() - 5, white.y), juce::Colours::white);
     EXPECT_EQ (image.getPixelAt (5, black.y), juce::Colours::black);
 }
+
+// A click names the key drawn under the pointer: a black key along its length, past it
+// the white key on either side of it.
+TEST_F (KeyboardTest, AClickedKeyIsTheOneDrawnUnderThePointer)
+{
+    juce::Array<int> clicked;
+    keyboard.onKeyClicked = [&] (int pitch) { clicked.add (pitch); };
+
+    // The keyboard shows some octaves: C#4 (61) is one of them.
+    const auto sharp = rowOfPitch (keyboard, 61);
+    const auto white = rowOfPitch (keyboard, 60);
+    ASSERT_TRUE (keyboard.getLocalBounds().toFloat().contains (1.0f, sharp.getStart()));
+
+    const struct
+    {
+        float x, y;
+        int pitch;
+    } clicks[] = {
+        { 5.0f, sharp.getStart() + sharp.getLength() / 2, 61 },
+        { 65.0f, sharp.getStart() + 1.0f, 62 },
+        { 65.0f, sharp.getEnd() - 1.0f, 60 },
+        { 65.0f, white.getStart() + white.getLength() / 2, 60 },
+    };
+
+    for (const auto& click : clicks)
+    {
+        clicked.clear();
+        const juce::Point<float> at (click.x, click.y);
+        keyboard.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &keyboard, &keyboard, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false));
+        EXPECT_EQ (clicked, juce::Array<int> ({ click.pitch })) << click.x << ", " << click.y;
+    }
+}

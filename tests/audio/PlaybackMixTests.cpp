@@ -1,0 +1,143 @@
+#include "audio/PlaybackMix.h"
+#include "support/TestWav.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The mix as the device pulls it: 44.1 kHz in blocks of 441 (10 ms), the vocal a quiet
+// WAV so what the preview and the metronome add stands alone.
+struct PlaybackMixTest : public testing::Test
+{
+    PlaybackMixTest()
+    {
+        silence = std::make_unique<juce::AudioFormatReaderSource> (TestWav::reader (TestWav::sine (4.0, 44100.0, 0.0)), true);
+        transport.setSource (silence.get(), 0, nullptr, 44100.0);
+        mix.prepareToPlay (blockSize, rate);
+    }
+
+    ~PlaybackMixTest() override
+    {
+        transport.setSource (nullptr);
+        mix.releaseResources();
+    }
+
+    // The next `seconds` of output, channel 0.
+    std::vector<float> pull (double seconds)
+    {
+        std::vector<float> heard;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (int done = 0; done < (int) (seconds * rate); done += blockSize)
+        {
+            juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
+            mix.getNextAudioBlock (info);
+            heard.insert (heard.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+
+        return heard;
+    }
+
+    static float peak (const std::vector<float>& heard, double from, double to)
+    {
+        float most = 0.0f;
+        for (auto i = (size_t) (from * rate); i < (size_t) (to * rate) && i < heard.size(); ++i)
+            most = juce::jmax (most, std::abs (heard[i]));
+        return most;
+    }
+
+    // Zero crossings a second over a stretch: twice the frequency of a pure tone.
+    static double crossingsPerSecond (const std::vector<float>& heard, double from, double to)
+    {
+        int crossings = 0;
+        for (auto i = (size_t) (from * rate) + 1; i < (size_t) (to * rate); ++i)
+            crossings += (heard[i - 1] < 0.0f) != (heard[i] < 0.0f) ? 1 : 0;
+        return crossings / (to - from);
+    }
+
+    static constexpr int blockSize = 441;
+    static constexpr double rate = 44100.0;
+    std::unique_ptr<juce::AudioFormatReaderSource> silence;
+    juce::AudioTransportSource transport;
+    PlaybackMix mix { transport };
+};
+} // namespace
+
+TEST_F (PlaybackMixTest, APreviewedPitchSoundsForAMomentAtItsPitchWithoutAClick)
+{
+    mix.preview.play (57); // A3, 220 Hz
+    const auto heard = pull (0.8);
+
+    EXPECT_GT (peak (heard, 0.0, 0.05), 0.05f);
+    EXPECT_GT (peak (heard, 0.2, 0.28), 0.01f) << "gone before about 0.3 s";
+    EXPECT_LT (peak (heard, 0.4, 0.8), 1e-6f) << "still sounding long after 0.3 s";
+
+    // Its fundamental rules: about 440 crossings a second (harmonics add a few).
+    EXPECT_NEAR (crossingsPerSecond (heard, 0.02, 0.2), 440.0, 60.0);
+
+    // It starts and ends softly: no step between samples bigger than the tone's own.
+    float largestStep = 0.0f;
+    for (size_t i = 1; i < heard.size(); ++i)
+        largestStep = juce::jmax (largestStep, std::abs (heard[i] - heard[i - 1]));
+    EXPECT_LT (largestStep, 0.08f);
+}
+
+TEST_F (PlaybackMixTest, PitchesAreHeardTogetherWithTheVocalWhilePlaying)
+{
+    auto loud = std::make_unique<juce::AudioFormatReaderSource> (TestWav::reader (TestWav::sine (4.0, 44100.0, 1000.0)), true);
+    transport.setSource (loud.get(), 0, nullptr, 44100.0);
+    transport.start();
+    mix.preview.play (45);
+    const auto heard = pull (0.2);
+    transport.stop();
+    transport.setSource (nullptr);
+
+    // The vocal alone peaks at 0.5; the preview adds on top of it.
+    EXPECT_GT (peak (heard, 0.0, 0.1), 0.52f);
+}
+
+TEST_F (PlaybackMixTest, TheMetronomeClicksEachBeatInTheTempoMapOnlyWhilePlaying)
+{
+    // 4/4 at 120 bpm for a bar, then 3/4 at 60 bpm.
+    vocalMetadata header;
+    header.ticksPerBeat = 480;
+    header.numberOfBars = 3;
+    header.tempoChanges = { tempoChange { 0, 120.0 }, tempoChange { 1920, 60.0 } };
+    header.timeSignatureChanges = { timeSignatureChange { 0, 4, 4 }, timeSignatureChange { 1920, 3, 4 } };
+
+    const auto clicks = Metronome::clicksOf (header);
+    const std::vector<std::pair<double, bool>> expected { { 0.0, true }, { 0.5, false }, { 1.0, false }, { 1.5, false }, { 2.0, true }, { 3.0, false }, { 4.0, false }, { 5.0, true }, { 6.0, false }, { 7.0, false } };
+    ASSERT_EQ (clicks.size(), expected.size());
+    for (size_t i = 0; i < clicks.size(); ++i)
+    {
+        EXPECT_NEAR (clicks[i].seconds, expected[i].first, 1e-9) << i;
+        EXPECT_EQ (clicks[i].accent, expected[i].second) << i;
+    }
+
+    mix.metronome.setClicks (clicks);
+    mix.metronome.enabled = true;
+
+    // Stopped: nothing.
+    EXPECT_LT (peak (pull (0.6), 0.0, 0.6), 1e-6f);
+
+    transport.setPosition (0.0);
+    transport.start();
+    const auto heard = pull (2.3);
+
+    // A click begins within a millisecond of each beat, the bar's louder than the others.
+    const auto onset = [&] (double from) {
+        for (auto i = (size_t) (from * rate); i < heard.size(); ++i)
+            if (std::abs (heard[i]) > 0.02f)
+                return (double) i / rate;
+        return -1.0;
+    };
+    for (const auto beat : { 0.0, 0.5, 1.0, 1.5, 2.0 })
+        EXPECT_NEAR (onset (beat - 0.1 < 0 ? 0 : beat - 0.1), beat, 0.002) << beat;
+    EXPECT_GT (peak (heard, 0.0, 0.05), 1.3f * peak (heard, 0.5, 0.55));
+    EXPECT_LT (peak (heard, 0.1, 0.45), 1e-6f) << "a click outlasted its beat";
+
+    // Switched off while playing: silent again.
+    mix.metronome.enabled = false;
+    pull (0.05);
+    EXPECT_LT (peak (pull (1.0), 0.0, 1.0), 1e-6f);
+}
