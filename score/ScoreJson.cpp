@@ -65,6 +65,26 @@ juce::var toJson (const controlChange& change)
 template <typename Item>
 juce::var toJsonArray (const juce::Array<Item>& items);
 
+juce::var toJson (const accompanimentNote& note)
+{
+    auto object = makeObject();
+    set (object, "start", note.start);
+    set (object, "end", note.end);
+    set (object, "pitch", note.pitch);
+    set (object, "velocity", note.velocity);
+    return object;
+}
+
+juce::var toJson (const accompanimentPart& part)
+{
+    auto object = makeObject();
+    set (object, "program", part.program);
+    set (object, "channel", part.channel);
+    set (object, "name", part.name);
+    set (object, "notes", toJsonArray (part.notes));
+    return object;
+}
+
 juce::var toJson (const vocalInstrument& instrument)
 {
     auto object = makeObject();
@@ -184,6 +204,19 @@ vocalInstrument readInstrument (const juce::var& element)
 
     return instrument;
 }
+
+accompanimentPart readAccompanimentPart (const juce::var& element)
+{
+    accompanimentPart part;
+    part.program = juce::jlimit (0, 127, readInt (element, "program"));
+    part.channel = juce::jlimit (1, 16, readInt (element, "channel"));
+    part.name = readString (element, "name");
+
+    for (const auto& note : elementsOf (element.getProperty ("notes", {})))
+        part.notes.add ({ readInt (note, "start"), readInt (note, "end"), juce::jlimit (0, 127, readInt (note, "pitch")), juce::jlimit (1, 127, (int) note.getProperty ("velocity", 100)) });
+
+    return part;
+}
 } // namespace
 
 juce::var vocalRequestToJson (const createVocalRequest& request)
@@ -203,6 +236,10 @@ juce::var vocalRequestToJson (const createVocalRequest& request)
 
     set (root, "instruments", toJsonArray (request.instruments));
 
+    // Optional: a score without it reads and sounds as before.
+    if (! request.accompaniment.isEmpty())
+        set (root, "accompaniment", toJsonArray (request.accompaniment));
+
     auto audioConfig = makeObject();
     set (audioConfig, "encoding", request.encoding);
     set (audioConfig, "sampleRate", request.sampleRate);
@@ -216,6 +253,7 @@ juce::String midiConverterResultToJsonText (const midiConverterResult& score)
     createVocalRequest request;
     request.metadata = score.metadata;
     request.instruments = score.instruments;
+    request.accompaniment = score.accompaniment;
     auto root = vocalRequestToJson (request);
     root.getDynamicObject()->removeProperty ("voice");
     root.getDynamicObject()->removeProperty ("audioConfig");
@@ -332,6 +370,9 @@ void readScore (const juce::var& root, midiConverterResult& result)
 
     for (const auto& element : elementsOf (root.getProperty ("instruments", {})))
         result.instruments.add (readInstrument (element));
+
+    for (const auto& element : elementsOf (root.getProperty ("accompaniment", {})))
+        result.accompaniment.add (readAccompanimentPart (element));
 }
 
 bool jsonToErrorResult (const juce::String& text, apiErrorResult& result)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accompanimentPart.h"
 #include "ScoreConstants.h"
 #include "vocalInstrument.h"
 #include "vocalMetadata.h"
@@ -23,6 +24,9 @@ struct createVocalRequest
     juce::String model { kDefaultVoiceModel };
     vocalMetadata metadata;
     juce::Array<vocalInstrument> instruments;
+
+    // Played with the vocal, never sung: kept with the song, left out of render requests.
+    juce::Array<accompanimentPart> accompaniment;
     juce::String encoding { kDefaultEncoding };
     juce::String sampleRate { kDefaultSampleRate };
 };

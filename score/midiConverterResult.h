@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accompanimentPart.h"
 #include "vocalInstrument.h"
 #include "vocalMetadata.h"
 
@@ -10,4 +11,5 @@ struct midiConverterResult
 {
     vocalMetadata metadata;
     juce::Array<vocalInstrument> instruments;
+    juce::Array<accompanimentPart> accompaniment;
 };

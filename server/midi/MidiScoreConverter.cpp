@@ -22,6 +22,7 @@ struct RawNote
 {
     std::int64_t start, end;
     int pitch;
+    int velocity = 100;
 };
 
 // A candidate melody: the notes of one channel of one track.
@@ -31,6 +32,7 @@ struct Part
     int channel = 0;
     std::vector<RawNote> notes;
     std::vector<controlChange> controls;
+    int program = 0; // the first program change, General MIDI's piano without one
     // Its melody (chords to their top notes) and the words its own lyrics give it.
     std::vector<RawNote> melody;
     std::vector<juce::String> words;
@@ -53,14 +55,15 @@ std::int64_t scale (std::int64_t tick, const Scaling& s)
 
 void collectNotes (const MidiFileTrack& track, int onlyChannel, Part& part, const Scaling& scaling)
 {
-    std::map<int, std::vector<std::int64_t>> open; // channel * 128 + pitch -> starts
+    std::map<int, std::vector<std::pair<std::int64_t, int>>> open; // channel * 128 + pitch -> starts, velocities
+    auto programSet = false;
 
     auto close = [&] (int key, std::int64_t at, bool all) {
         auto& starts = open[key];
 
         while (! starts.empty())
         {
-            part.notes.push_back ({ scale (starts.front(), scaling), scale (at, scaling), key % 128 });
+            part.notes.push_back ({ scale (starts.front().first, scaling), scale (at, scaling), key % 128, starts.front().second });
             starts.erase (starts.begin());
 
             if (! all)
@@ -70,15 +73,20 @@ void collectNotes (const MidiFileTrack& track, int onlyChannel, Part& part, cons
 
     for (const auto& e : track.events)
     {
-        if (e.kind != MidiFileEvent::Kind::channel || e.channel() == drumChannel || (onlyChannel >= 0 && e.channel() != onlyChannel))
+        if (e.kind != MidiFileEvent::Kind::channel || (onlyChannel >= 0 && e.channel() != onlyChannel))
             continue;
 
         const auto key = e.channel() * 128 + e.data1;
 
-        if (e.type() == 0x90 && e.data2 > 0)
+        if (e.type() == 0xc0 && ! programSet)
+        {
+            part.program = e.data1 & 0x7f;
+            programSet = true;
+        }
+        else if (e.type() == 0x90 && e.data2 > 0)
         {
             close (key, e.tick, true);
-            open[key].push_back (e.tick);
+            open[key].push_back ({ e.tick, e.data2 });
         }
         else if (e.type() == 0x80 || (e.type() == 0x90 && e.data2 == 0))
             close (key, e.tick, false);
@@ -327,6 +335,12 @@ MidiScoreConverter::Outcome MidiScoreConverter::convert (const void* bytes, std:
 
     // The candidate parts: every channel of every track.
     std::vector<Part> parts;
+    std::vector<juce::String> trackNames (file.tracks.size());
+
+    for (size_t t = 0; t < file.tracks.size(); ++t)
+        for (const auto& e : file.tracks[t].events)
+            if (e.kind == MidiFileEvent::Kind::meta && e.status == 0x03 && trackNames[t].isEmpty())
+                trackNames[t] = juce::String::fromUTF8 (e.data.data(), (int) e.data.size()).trim();
 
     for (size_t t = 0; t < file.tracks.size(); ++t)
         for (int channel = 0; channel < 16; ++channel)
@@ -346,8 +360,10 @@ MidiScoreConverter::Outcome MidiScoreConverter::convert (const void* bytes, std:
     const auto lyrics = collectLyrics (file, scaling);
     std::vector<bool> hasNotes (file.tracks.size(), false);
 
+    // Drums are never sung: a track of words and drums is a words track still.
     for (const auto& part : parts)
-        hasNotes[part.track] = true;
+        if (part.channel != drumChannel)
+            hasNotes[part.track] = true;
 
     const auto reach = std::max ((std::int64_t) 1, (std::int64_t) metadata.ticksPerBeat / 8);
 
@@ -364,8 +380,11 @@ MidiScoreConverter::Outcome MidiScoreConverter::convert (const void* bytes, std:
     }
 
     // The melody is the part whose own notes sing the most lyrics (more of its notes sung
-    // breaks a tie); without lyrics anywhere, the busiest part.
+    // breaks a tie); without lyrics anywhere, the busiest part. Drums are never sung.
     const auto chosen = std::max_element (parts.begin(), parts.end(), [] (const Part& a, const Part& b) {
+        if ((a.channel == drumChannel) != (b.channel == drumChannel))
+            return a.channel == drumChannel;
+
         if (a.sung != b.sung)
             return a.sung < b.sung;
 
@@ -375,7 +394,7 @@ MidiScoreConverter::Outcome MidiScoreConverter::convert (const void* bytes, std:
         return a.notes.size() < b.notes.size();
     });
 
-    if (chosen == parts.end() || chosen->melody.empty())
+    if (chosen == parts.end() || chosen->melody.empty() || chosen->channel == drumChannel)
         return Outcome::noNotes;
 
     vocalInstrument melody;
@@ -402,6 +421,32 @@ MidiScoreConverter::Outcome MidiScoreConverter::convert (const void* bytes, std:
 
     for (const auto& control : chosen->controls)
         melody.controlChanges.add (control);
+
+    // Every other part is played with the vocal as it was written.
+    for (const auto& part : parts)
+    {
+        if (&part == &*chosen)
+            continue;
+
+        accompanimentPart played;
+        played.program = part.program;
+        played.channel = part.channel + 1;
+        played.name = trackNames[part.track];
+
+        for (const auto& note : part.notes)
+        {
+            const auto start = SaturatingInt::fromInt64 (note.start), end = SaturatingInt::fromInt64 (note.end);
+
+            if (start < end)
+            {
+                played.notes.add ({ start, end, note.pitch, note.velocity });
+                lastEnd = std::max (lastEnd, (std::int64_t) end);
+            }
+        }
+
+        if (! played.notes.isEmpty())
+            score.accompaniment.add (played);
+    }
 
     metadata.numberOfBars = barsReaching (metadata.ticksPerBeat, metadata.timeSignatureChanges, lastEnd);
     score.instruments.add (melody);

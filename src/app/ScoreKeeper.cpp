@@ -63,6 +63,8 @@ void ScoreKeeper::handleAsyncUpdate()
     // The player already holding this song, or generate under way, leaves nothing to render.
     const auto upToDate = handler.wavReady && handler.loadedDigest() == digest;
     const auto wanted = view.config.liveRendering && ! upToDate && ! handler.isGenerating() && view.state.get() == StateController::loaded && view.midiRegion->canGenerate();
+    // What is played beside the voice is not the service's to sing.
+    request.accompaniment.clear();
     view.liveRender->follow (request, digest, wanted);
 
     view.playback.metronome.setClicks (Metronome::clicksOf (view.metadata));

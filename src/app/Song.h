@@ -1,5 +1,6 @@
 #pragma once
 
+#include "score/accompanimentPart.h"
 #include "score/vocalMetadata.h"
 
 // What a song is besides its notes: the score's header and length, the lyrics and the
@@ -10,4 +11,7 @@ struct Song
     int length = 0;
     juce::String lyrics;
     juce::String midiFile;
+
+    // The dropped file's other parts, played with the vocal.
+    juce::Array<accompanimentPart> accompaniment;
 };

@@ -18,12 +18,12 @@ SongEdits::SongEdits (SongDocument& d, StateController& s, Config& c, MidiRegion
 {
 }
 
-Song SongEdits::current() const { return { metadata, document.length, document.lyrics(), config.midiFile }; }
+Song SongEdits::current() const { return { metadata, document.length, document.lyrics(), config.midiFile, document.accompaniment }; }
 
 void SongEdits::newSong (bool newStep)
 {
     // New starts with empty lyrics; a song begun by drawing keeps the words typed for it.
-    Song song { {}, 0, newStep ? juce::String() : document.lyrics(), {} };
+    Song song { {}, 0, newStep ? juce::String() : document.lyrics(), {}, {} };
     song.header.ticksPerBeat = 480;
     song.header.numberOfBars = 16;
     song.header.tempoChanges = { tempoChange { 0, kDefaultTempo } };
@@ -77,7 +77,7 @@ void SongEdits::open (const SongFile::Contents& song)
     for (size_t i = 0; i < song.ids.size(); ++i)
         document.setKeys (song.ids[i], song.noteKeys[i]);
 
-    apply ({ song.score.metadata, MidiConverter::endTickOf (score), song.lyrics, song.midiFile });
+    apply ({ song.score.metadata, MidiConverter::endTickOf (score), song.lyrics, song.midiFile, song.score.accompaniment });
 }
 
 void SongEdits::scoreArrived (int length, const createVocalRequest& request, const juce::String& midiFile, bool restoring)
@@ -87,13 +87,14 @@ void SongEdits::scoreArrived (int length, const createVocalRequest& request, con
     if (restoring)
     {
         metadata = request.metadata;
+        document.accompaniment = request.accompaniment;
         state.set (StateController::loaded);
         config.midiFile = midiFile;
         region.showScore (length, notes);
     }
     else
     {
-        replace (songBeforeDrop, { request.metadata, length, document.lyrics(), midiFile }, notes);
+        replace (songBeforeDrop, { request.metadata, length, document.lyrics(), midiFile, request.accompaniment }, notes);
     }
 
     region.centreKeysOn (notes);
@@ -123,6 +124,7 @@ void SongEdits::meterTyped (const juce::Array<timeSignatureChange>& before)
 void SongEdits::apply (const Song& song)
 {
     metadata = song.header;
+    document.accompaniment = song.accompaniment;
     tempoEditor.setTempoChanges (metadata.ticksPerBeat, metadata.tempoChanges);
     meterEditor.setTimeSignatureChanges (metadata.timeSignatureChanges);
     config.midiFile = song.midiFile;

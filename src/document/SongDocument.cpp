@@ -115,6 +115,10 @@ createVocalRequest SongDocument::request (bool allNotes) const
     score.metadata.tempoChanges = header.tempoChanges;
     score.instruments.getReference (0).notes = notesWithWords (allNotes);
     score.model = voice;
+
+    if (allNotes)
+        score.accompaniment = accompaniment;
+
     return score;
 }
 

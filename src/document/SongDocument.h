@@ -45,6 +45,10 @@ public:
 
     // The score's header (ticks per beat 0: no song yet) and the voice model that sings.
     vocalMetadata header;
+
+    // The parts played with the vocal (a dropped file's other parts); kept with the song,
+    // never sent to be sung.
+    juce::Array<accompanimentPart> accompaniment;
     juce::String voice;
 
     // The song's length in ticks: the end of its last bar, or of its last note beyond it.

@@ -112,6 +112,7 @@ juce::String SongFile::read (const juce::String& text, Contents& contents)
     Contents result;
     result.score.metadata = read.metadata;
     result.score.instruments = read.instruments;
+    result.score.accompaniment = read.accompaniment;
     const auto model = score.getProperty ("voice", {}).getProperty ("model", {}).toString();
     result.score.model = model.isNotEmpty() ? model : juce::String (kDefaultVoiceModel);
 

@@ -175,6 +175,8 @@ bool MidiConverter::applyConvertedScore (const midiConverterResult& result, cons
     tempoEditor.setTempoChanges (result.metadata.ticksPerBeat, result.metadata.tempoChanges);
     timeSignatureEditor.setTimeSignatureChanges (result.metadata.timeSignatureChanges);
 
+    request.accompaniment = result.accompaniment;
+
     if (onScoreReady)
         onScoreReady (endTickOf (result), request);
 

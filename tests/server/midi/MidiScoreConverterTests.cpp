@@ -1,4 +1,5 @@
 #include "MidiScoreConverter.h"
+#include "score/ScoreJson.h"
 #include "support/MidiBytes.h"
 #include "support/Utf8.h"
 
@@ -422,4 +423,48 @@ TEST (MidiScoreConverter, ADashLyricIsAHeldSyllable)
     line.lyric (0, "空-").on (0, 0, 65).off (480, 0, 65).end();
 
     EXPECT_EQ (wordsOf (converted (midiFile (1, 480, { line }))), "天--空");
+}
+
+// Every part that is not the sung melody comes back as the accompaniment, as written:
+// its notes with their velocities, its program and channel, its track's name; drums too.
+TEST (MidiScoreConverter, ThePartsBesideTheMelodyAreKeptAsTheAccompaniment)
+{
+    MidiTrackBytes chords;
+    chords.meta (0, 0x03, "Strings").raw (0, std::string ("\xc1\x30", 2)).on (0, 1, 48, 70).on (0, 1, 52, 70).off (960, 1, 48).off (0, 1, 52).end();
+    MidiTrackBytes drums;
+    drums.on (0, 9, 36, 120).off (120, 9, 36).on (360, 9, 38, 90).off (120, 9, 38).on (360, 9, 36, 120).off (120, 9, 36).on (1320, 9, 49, 100).off (120, 9, 49).end();
+    auto voice = melody ({ "我", "愛", "你" });
+
+    const auto score = converted (midiFile (1, 480, { chords, voice, drums }));
+
+    EXPECT_EQ (wordsOf (score), "我愛你");
+    ASSERT_EQ (score.accompaniment.size(), 2);
+
+    const auto& strings = score.accompaniment[0];
+    EXPECT_EQ (strings.program, 0x30);
+    EXPECT_EQ (strings.channel, 2);
+    EXPECT_EQ (strings.name, "Strings");
+    ASSERT_EQ (strings.notes.size(), 2);
+    EXPECT_EQ (strings.notes[0].start, 0);
+    EXPECT_EQ (strings.notes[0].end, 960);
+    EXPECT_EQ (strings.notes[0].velocity, 70);
+
+    const auto& kit = score.accompaniment[1];
+    EXPECT_EQ (kit.channel, accompanimentPart::drumChannel);
+    EXPECT_EQ (kit.program, 0);
+    ASSERT_EQ (kit.notes.size(), 4);
+    EXPECT_EQ (kit.notes[1].start, 480);
+    EXPECT_EQ (kit.notes[1].pitch, 38);
+    EXPECT_EQ (kit.notes[1].velocity, 90);
+
+    // The song holds the accompaniment to its end, past the melody's.
+    EXPECT_EQ (score.metadata.numberOfBars, 2);
+
+    // It goes out and comes back through the score's JSON; a score without it has no key.
+    midiConverterResult back;
+    ASSERT_TRUE (jsonToMidiConverterResult (midiConverterResultToJsonText (score), back));
+    ASSERT_EQ (back.accompaniment.size(), 2);
+    EXPECT_EQ (back.accompaniment[1].notes[2].start, 960);
+    EXPECT_EQ (back.accompaniment[0].program, 0x30);
+    EXPECT_FALSE (midiConverterResultToJsonText (converted (midiFile (1, 480, { melody ({ "我" }) }))).contains ("accompaniment"));
 }
