@@ -80,6 +80,8 @@ void Config::load()
     liveRendering = (bool) values.getProperty ("liveRendering", true);
     notePreview = (bool) values.getProperty ("notePreview", true);
     metronome = (bool) values.getProperty ("metronome", false);
+    accompanimentOn = (bool) values.getProperty ("accompaniment", true);
+    accompanimentVolume = juce::jlimit (0.0, 1.0, (double) values.getProperty ("accompanimentVolume", 0.7));
     songFile = values.getProperty ("songFile", {}).toString();
     songSaved = values.getProperty ("songSaved", {}).toString();
 
@@ -113,6 +115,8 @@ bool Config::save()
     values->setProperty ("liveRendering", liveRendering);
     values->setProperty ("notePreview", notePreview);
     values->setProperty ("metronome", metronome);
+    values->setProperty ("accompaniment", accompanimentOn);
+    values->setProperty ("accompanimentVolume", accompanimentVolume);
     values->setProperty ("songFile", songFile);
     values->setProperty ("songSaved", songSaved);
     juce::Array<juce::var> recent;

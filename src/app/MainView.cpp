@@ -296,6 +296,13 @@ void MainView::addLiveRendering()
     keyboard.onKeyClicked = hear;
     playback.metronome.enabled = config.metronome;
     switches->onMetronomeChanged = [this] { playback.metronome.enabled = config.metronome; };
+
+    const auto level = [this] {
+        playback.accompaniment.muted = ! config.accompanimentOn;
+        playback.accompaniment.volume = (float) config.accompanimentVolume;
+    };
+    level();
+    switches->onAccompanimentChanged = level;
     switches->onLiveChanged = [this] {
         liveProblem = {};
         status->repaint();
@@ -473,7 +480,7 @@ void MainView::resized()
     modeController.setBounds (X - 193, Y, 80, 30);
     gridController.setBounds (X - 293, Y, 80, 30);
     trackMonitor->setBounds (X - 483, Y, 160, 30);
-    switches->setBounds (X - 483, T - 70, 320, 26);
+    switches->setBounds (140, T - 72, juce::jmax (480, X - 165 - 140), 24);
 
     // The overlay covers everything at any size while it shows.
     if (versionDialog != nullptr)

@@ -20,6 +20,26 @@ PlaybackSwitches::PlaybackSwitches (Settings& s)
     set (live, "即時試聽", "每次修改後自動在背景重新生成歌聲，不必按「歌聲生成」", settings.liveRendering, onLiveChanged);
     set (preview, "試聽音符", "畫音符、移動音符或按琴鍵時，彈出那個音高", settings.notePreview, onPreviewChanged);
     set (metronome, "節拍器", "播放時每拍響一聲，小節第一拍較響", settings.metronome, onMetronomeChanged);
+    set (accompaniment, "伴奏", "和歌聲一起播放 MIDI 檔的其他聲部", settings.accompanimentOn, onAccompanimentChanged);
+
+    accompanimentLevel.setRange (0.0, 1.0, 0.0);
+    accompanimentLevel.setValue (settings.accompanimentVolume, juce::dontSendNotification);
+    accompanimentLevel.setTooltip (juce::String (juce::CharPointer_UTF8 ("伴奏音量")));
+    accompanimentLevel.onValueChange = [this] {
+        settings.accompanimentVolume = accompanimentLevel.getValue();
+
+        if (onAccompanimentChanged)
+            onAccompanimentChanged();
+    };
+    addAndMakeVisible (accompanimentLevel);
+    setHasAccompaniment (false);
+}
+
+void PlaybackSwitches::setHasAccompaniment (bool has)
+{
+    accompaniment.setEnabled (has);
+    accompanimentLevel.setEnabled (has);
+    accompaniment.setTooltip (juce::String (juce::CharPointer_UTF8 (has ? "和歌聲一起播放 MIDI 檔的其他聲部" : "這首歌沒有伴奏：拖進有和弦、低音或鼓的 MIDI 檔就會有")));
 }
 
 void PlaybackSwitches::setWorking (bool isWorking)
@@ -41,9 +61,13 @@ void PlaybackSwitches::setWorking (bool isWorking)
 void PlaybackSwitches::resized()
 {
     const auto h = getHeight();
-    live.setBounds (0, 0, 96, h);
-    preview.setBounds (live.getRight() + 22, 0, 96, h);
-    metronome.setBounds (preview.getRight() + 8, 0, 80, h);
+    accompaniment.setBounds (0, 0, 64, h);
+    accompanimentLevel.setBounds (accompaniment.getRight(), 0, 90, h);
+
+    // The rest keep to the right, beside the output list.
+    metronome.setBounds (getWidth() - 80, 0, 80, h);
+    preview.setBounds (metronome.getX() - 104, 0, 96, h);
+    live.setBounds (preview.getX() - 22 - 96, 0, 96, h);
 }
 
 juce::Rectangle<float> PlaybackSwitches::markArea() const

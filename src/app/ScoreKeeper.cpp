@@ -68,5 +68,7 @@ void ScoreKeeper::handleAsyncUpdate()
     view.liveRender->follow (request, digest, wanted);
 
     view.playback.metronome.setClicks (Metronome::clicksOf (view.metadata));
+    view.playback.accompaniment.setParts (view.document.accompaniment, view.metadata);
+    view.switches->setHasAccompaniment (! view.document.accompaniment.isEmpty());
     view.songCommands->judge (text);
 }

@@ -10,6 +10,7 @@ void PlaybackMix::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
     vocal.prepareToPlay (samplesPerBlockExpected, sampleRate);
     preview.prepareToPlay (samplesPerBlockExpected, sampleRate);
     metronome.prepare (sampleRate);
+    accompaniment.prepare (sampleRate, samplesPerBlockExpected);
 }
 
 void PlaybackMix::releaseResources() { vocal.releaseResources(); }
@@ -21,6 +22,7 @@ void PlaybackMix::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     const auto at = vocal.getCurrentPosition();
 
     vocal.getNextAudioBlock (info);
+    accompaniment.addTo (info, at, playing);
 
     if (playing)
         metronome.addTo (info, at);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "AccompanimentPlayer.h"
 #include "Metronome.h"
 #include "NotePreview.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-// What the output device plays: the vocal from the player's transport, the metronome's
-// clicks in step with it, and the pitches sounded while composing on top.
+// What the output device plays: the vocal from the player's transport, the accompaniment
+// and the metronome's clicks in step with it, and the pitches sounded while composing.
 class PlaybackMix : public juce::AudioSource
 {
 public:
@@ -18,6 +19,7 @@ public:
 
     NotePreview preview;
     Metronome metronome;
+    AccompanimentPlayer accompaniment;
 
 private:
     juce::AudioTransportSource& vocal;

@@ -62,6 +62,30 @@ juce::MidiFile MidiExporter::toMidiFile (const createVocalRequest& score)
     file.setTicksPerQuarterNote (juce::jlimit (1, 32767, score.metadata.ticksPerBeat));
     file.addTrack (conductor);
     file.addTrack (melody);
+
+    // Each part of the accompaniment goes back as a track of its own, named, on its own
+    // channel and program, notes let go before others start at the same tick.
+    for (const auto& part : score.accompaniment)
+    {
+        const auto partChannel = juce::jlimit (1, 16, part.channel);
+        juce::MidiMessageSequence track;
+
+        if (part.name.isNotEmpty())
+            track.addEvent (juce::MidiMessage::textMetaEvent (3, part.name), 0);
+
+        if (partChannel != accompanimentPart::drumChannel)
+            track.addEvent (juce::MidiMessage::programChange (partChannel, juce::jlimit (0, 127, part.program)), 0);
+
+        for (const auto& note : part.notes)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (partChannel, juce::jlimit (0, 127, note.pitch), (juce::uint8) juce::jlimit (1, 127, note.velocity)), note.start);
+            track.addEvent (juce::MidiMessage::noteOff (partChannel, juce::jlimit (0, 127, note.pitch)), juce::jmax (note.start, note.end));
+        }
+
+        track.sort();
+        file.addTrack (track);
+    }
+
     return file;
 }
 

@@ -41,6 +41,10 @@ struct Settings
     bool notePreview = true;
     bool metronome = false;
 
+    // The accompaniment of a dropped file: heard or not, and how loud (0 to 1).
+    bool accompanimentOn = true;
+    double accompanimentVolume = 0.7;
+
     // The score read from the score file at start; nothing changes it afterwards.
     midiConverterResult score;
 

@@ -141,3 +141,53 @@ TEST_F (PlaybackMixTest, TheMetronomeClicksEachBeatInTheTempoMapOnlyWhilePlaying
     pull (0.05);
     EXPECT_LT (peak (pull (1.0), 0.0, 1.0), 1e-6f);
 }
+
+// Each note of the accompaniment starts where the tempo map puts it, to the millisecond,
+// only while the vocal plays, and not at all when muted.
+TEST_F (PlaybackMixTest, TheAccompanimentPlaysEachNoteWhereTheTempoMapPutsIt)
+{
+    ASSERT_NE (AccompanimentPlayer::soundFont(), juce::File()) << "no General MIDI SoundFont installed";
+
+    // Side-stick hits on beats 1, 2 and 3 at 120 bpm, then the tempo halves: 1.0, 1.5, 2.5 s.
+    vocalMetadata header;
+    header.ticksPerBeat = 480;
+    header.numberOfBars = 2;
+    header.tempoChanges = { tempoChange { 0, 120.0 }, tempoChange { 960, 60.0 } };
+    header.timeSignatureChanges = { timeSignatureChange { 0, 4, 4 } };
+    accompanimentPart kit { 0, accompanimentPart::drumChannel, "Drums", {} };
+    for (const auto tick : { 0, 480, 960, 1440, 1920 })
+        kit.notes.add ({ tick, tick + 60, 37, 127 });
+    mix.accompaniment.setParts ({ kit }, header);
+
+    for (int waited = 0; waited < 10000 && ! mix.accompaniment.isReady(); waited += 10)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (mix.accompaniment.isReady());
+
+    EXPECT_LT (peak (pull (0.5), 0.0, 0.5), 1e-4f) << "heard while stopped";
+
+    transport.setPosition (0.0);
+    transport.start();
+    const auto heard = pull (3.0);
+
+    const auto onsets = [&] (const std::vector<float>& samples) {
+        std::vector<double> found;
+        for (size_t i = 0; i < samples.size(); ++i)
+            if (std::abs (samples[i]) > 0.01f)
+            {
+                found.push_back ((double) i / rate);
+                i += (size_t) (0.3 * rate);
+            }
+        return found;
+    };
+
+    const auto found = onsets (heard);
+    const std::vector<double> expected { 0.0, 0.5, 1.0, 2.0 }; // the fifth falls past 3 s
+    ASSERT_EQ (found.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (found[i], expected[i], 0.002) << i;
+
+    // Muted, the same seconds are silent.
+    mix.accompaniment.muted = true;
+    transport.setPosition (0.0);
+    EXPECT_LT (peak (pull (1.2), 0.0, 1.2), 1e-4f);
+}

@@ -130,3 +130,43 @@ TEST (MidiExporter, AHeldSyllableGoesOutAsADashAndComesBackAsOne)
     EXPECT_EQ (read[1].word, "-");
     EXPECT_EQ (MidiConverter::lyricsWithWordsOf (*back, {}), utf8 ("天-空"));
 }
+
+// The accompaniment goes out as tracks of its own and the conversion gives it back as it
+// was: programs, channels, names, notes and velocities, drums included; the melody stays.
+TEST (MidiExporter, TheAccompanimentGoesOutAsItsOwnTracksAndComesBackTheSame)
+{
+    auto score = scoreOf ({ { 0, 480, utf8 ("天"), 60 }, { 480, 960, utf8 ("空"), 62 } });
+    accompanimentPart bass { 33, 2, "Bass", {} };
+    bass.notes.add ({ 0, 960, 36, 90 });
+    bass.notes.add ({ 960, 1920, 36, 80 });
+    accompanimentPart kit { 0, accompanimentPart::drumChannel, "Drums", {} };
+    kit.notes.add ({ 0, 60, 36, 127 });
+    kit.notes.add ({ 480, 540, 38, 100 });
+    score.accompaniment = { bass, kit };
+
+    const auto file = MidiExporter::toMidiFile (score);
+    ASSERT_EQ (file.getNumTracks(), 4);
+
+    const auto back = readBack (file);
+    ASSERT_TRUE (back.has_value());
+    EXPECT_EQ (MidiConverter::lyricsWithWordsOf (*back, {}), utf8 ("天空"));
+    ASSERT_EQ (back->accompaniment.size(), 2);
+
+    for (int p = 0; p < 2; ++p)
+    {
+        const auto& sent = score.accompaniment.getReference (p);
+        const auto& read = back->accompaniment.getReference (p);
+        EXPECT_EQ (read.program, sent.program) << p;
+        EXPECT_EQ (read.channel, sent.channel) << p;
+        EXPECT_EQ (read.name, sent.name) << p;
+        ASSERT_EQ (read.notes.size(), sent.notes.size()) << p;
+
+        for (int n = 0; n < sent.notes.size(); ++n)
+        {
+            EXPECT_EQ (read.notes[n].start, sent.notes[n].start) << p << "/" << n;
+            EXPECT_EQ (read.notes[n].end, sent.notes[n].end) << p << "/" << n;
+            EXPECT_EQ (read.notes[n].pitch, sent.notes[n].pitch) << p << "/" << n;
+            EXPECT_EQ (read.notes[n].velocity, sent.notes[n].velocity) << p << "/" << n;
+        }
+    }
+}
