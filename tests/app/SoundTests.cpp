@@ -304,3 +304,96 @@ TEST_F (SoundTest, PreviewAndMetronomeAreHeardUntilSwitchedOff)
     view->switches->metronome.setToggleState (false, juce::sendNotificationSync);
     EXPECT_LT (loudest (playRecorded()).second, 0.01f) << "clicks with the switch off";
 }
+
+// A dropped file's chords and drums play with the vocal: what is heard besides the
+// rendered vocal is the accompaniment, each drum hit within 10 ms of where the file's
+// tempo map puts it, and the switch silences it while the vocal goes on.
+TEST_F (SoundTest, ADroppedFilesAccompanimentIsHeardWithTheVocalInStep)
+{
+    // A melody with words, chords of strings and a kit, and the tempo slowing after a bar.
+    juce::MidiMessageSequence conductor, voice, chords, drums;
+    conductor.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    conductor.addEvent (juce::MidiMessage::tempoMetaEvent (750000), 1920);
+    const juce::String words (juce::CharPointer_UTF8 ("天上的星星不說話"));
+    const int pitches[] = { 60, 62, 64, 65, 67, 65, 64, 62 };
+    for (int i = 0; i < 8; ++i)
+    {
+        voice.addEvent (juce::MidiMessage::textMetaEvent (5, words.substring (i, i + 1)), i * 480);
+        voice.addEvent (juce::MidiMessage::noteOn (1, pitches[i], (juce::uint8) 100), i * 480);
+        voice.addEvent (juce::MidiMessage::noteOff (1, pitches[i]), i * 480 + 480);
+    }
+    chords.addEvent (juce::MidiMessage::programChange (2, 48), 0);
+    for (const auto pitch : { 48, 52, 55 })
+    {
+        chords.addEvent (juce::MidiMessage::noteOn (2, pitch, (juce::uint8) 80), 0);
+        chords.addEvent (juce::MidiMessage::noteOff (2, pitch), 1920);
+    }
+    std::vector<int> hits;
+    for (int tick = 0; tick < 3840; tick += 480)
+    {
+        hits.push_back (tick);
+        drums.addEvent (juce::MidiMessage::noteOn (10, 37, (juce::uint8) 127), tick);
+        drums.addEvent (juce::MidiMessage::noteOff (10, 37), tick + 60);
+    }
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    for (auto* track : { &conductor, &voice, &chords, &drums })
+    {
+        track->updateMatchedPairs();
+        file.addTrack (*track);
+    }
+    const auto midi = home.file ("band.mid");
+    {
+        juce::FileOutputStream out (midi);
+        ASSERT_TRUE (file.writeTo (out));
+    }
+
+    view->midiRegion->filesDropped ({ midi.getFullPathName() }, 100, 100);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return view->state.get() == StateController::loaded && view->document.accompaniment.size() == 2; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return upToDate(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return view->playback.accompaniment.isReady(); }, 10000));
+    EXPECT_TRUE (view->switches->accompaniment.isEnabled());
+    const auto vocal = samplesOf (juce::File (view->wavHandler->wavPath));
+    ASSERT_FALSE (vocal.empty());
+
+    // What is heard, less the vocal lined up with it: the accompaniment alone.
+    const auto besidesTheVocal = [&] (const std::vector<float>& recorded) {
+        const auto start = songStartIn (recorded, vocal);
+        std::vector<float> rest;
+        for (size_t i = 0; start >= 0 && (size_t) start + i < recorded.size() && i < vocal.size(); ++i)
+            rest.push_back (recorded[(size_t) start + i] - vocal[i]);
+        return rest;
+    };
+
+    const auto rest = besidesTheVocal (playRecorded());
+    ASSERT_GT (rest.size(), (size_t) (4.0 * rate));
+    EXPECT_GT (rms (rest, 0, rest.size()), 0.005) << "no accompaniment heard";
+
+    // Drum hits: the sample-to-sample steps of the rest leave the held chords quiet and
+    // the side-stick's crack loud. They start where the tempo map puts their ticks (120 bpm,
+    // then 80 from the second bar).
+    const auto secondsOf = [] (int tick) { return tick < 1920 ? tick / 960.0 : 2.0 + (tick - 1920) / 640.0; };
+    std::vector<float> steps (rest.size(), 0.0f);
+    for (size_t i = 1; i < rest.size(); ++i)
+        steps[i] = rest[i] - rest[i - 1];
+    const auto window = (size_t) (0.005 * rate);
+    std::vector<double> found;
+    for (size_t at = 0; at + window < steps.size() && found.size() < hits.size(); at += window / 4)
+        if (rms (steps, at, window) > 0.006)
+        {
+            auto first = at;
+            while (first < at + window && std::abs (steps[first]) < 0.02f)
+                ++first;
+            found.push_back ((double) first / rate);
+            at += (size_t) (0.25 * rate);
+        }
+    ASSERT_EQ (found.size(), hits.size());
+    for (size_t i = 0; i < hits.size(); ++i)
+        EXPECT_NEAR (found[i], secondsOf (hits[i]), 0.01) << "hit " << i;
+
+    // Switched off: the vocal alone.
+    view->switches->accompaniment.setToggleState (false, juce::sendNotificationSync);
+    const auto muted = besidesTheVocal (playRecorded());
+    ASSERT_GT (muted.size(), (size_t) (4.0 * rate));
+    EXPECT_LT (rms (muted, 0, muted.size()), 0.002) << "the accompaniment is heard with its switch off";
+}
