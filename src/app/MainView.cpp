@@ -87,6 +87,13 @@ MainView::MainView (ClosableMessageBoxFunction notifier, const juce::String& kep
     songCommands = std::make_unique<SongCommands> (*this);
     fileMenu = std::make_unique<FileMenu> (*songCommands);
     drops.onSongFile = [this] (const juce::File& file) { songCommands->openFile (file); };
+    drops.onAudioFile = [this] (const juce::File& file) {
+        // A backing track on the empty roll starts a song to play it with.
+        if (metadata.ticksPerBeat <= 0)
+            songEdits->newSong (true);
+
+        songEdits->backingTrackDropped (file.getFullPathName());
+    };
     midiRegion->onFilesDropped = [this] (const juce::StringArray& files) { drops.drop (files); };
     keys = std::make_unique<KeyCommands> (*songCommands, *fileMenu, wavPlayer, *midiRegion);
 
@@ -297,12 +304,25 @@ void MainView::addLiveRendering()
     playback.metronome.enabled = config.metronome;
     switches->onMetronomeChanged = [this] { playback.metronome.enabled = config.metronome; };
 
+    // One switch and level for what plays beside the voice, the file's parts or the
+    // backing track, whichever the song has.
     const auto level = [this] {
         playback.accompaniment.muted = ! config.accompanimentOn;
         playback.accompaniment.volume = (float) config.accompanimentVolume;
+        playback.backing.muted = ! config.accompanimentOn;
+        playback.backing.volume = (float) config.accompanimentVolume;
     };
     level();
     switches->onAccompanimentChanged = level;
+
+    playback.backing.onLoaded = [this] {
+        if (const auto problem = playback.backing.problem(); problem.isNotEmpty())
+            notify (juce::MessageBoxIconType::WarningIcon,
+                    "Error",
+                    juce::String (juce::CharPointer_UTF8 ("無法播放伴奏音檔「")) + juce::File (document.backingTrack).getFileName() + juce::String (juce::CharPointer_UTF8 ("」：")) + problem
+                        + juce::String (juce::CharPointer_UTF8 ("。\n請確認檔案還在原處，而且是 WAV、FLAC 或 Ogg 聲音檔。")),
+                    {});
+    };
     switches->onLiveChanged = [this] {
         liveProblem = {};
         status->repaint();

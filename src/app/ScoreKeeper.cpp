@@ -68,7 +68,10 @@ void ScoreKeeper::handleAsyncUpdate()
     view.liveRender->follow (request, digest, wanted);
 
     view.playback.metronome.setClicks (Metronome::clicksOf (view.metadata));
-    view.playback.accompaniment.setParts (view.document.accompaniment, view.metadata);
-    view.switches->setHasAccompaniment (! view.document.accompaniment.isEmpty());
+    // A backing track plays instead of the dropped file's parts.
+    const auto& backing = view.document.backingTrack;
+    view.playback.backing.setFile (backing);
+    view.playback.accompaniment.setParts (backing.isEmpty() ? view.document.accompaniment : juce::Array<accompanimentPart>(), view.metadata);
+    view.switches->setHasAccompaniment (! view.document.accompaniment.isEmpty() || backing.isNotEmpty());
     view.songCommands->judge (text);
 }

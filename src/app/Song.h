@@ -14,4 +14,7 @@ struct Song
 
     // The dropped file's other parts, played with the vocal.
     juce::Array<accompanimentPart> accompaniment;
+
+    // An audio file played with the vocal in place of the accompaniment.
+    juce::String backingTrack;
 };

@@ -53,6 +53,7 @@ SongFile::Contents SongCommands::contents() const
 
     song.lyrics = view.document.lyrics();
     song.midiFile = view.config.midiFile;
+    song.backingTrack = view.document.backingTrack;
 
     if (view.wavHandler->wavReady)
     {

@@ -1,5 +1,6 @@
 #include "SongDrops.h"
 
+#include "audio/BackingTrack.h"
 #include "score/Diagnostics.h"
 
 SongDrops::SongDrops (StateController& s, MidiConverter& c, SongDocument& d, Settings& se)
@@ -21,6 +22,12 @@ void SongDrops::drop (const juce::StringArray& files)
     if (! files.isEmpty() && juce::File::createFileWithoutCheckingPath (files[0]).hasFileExtension (".voxlet") && onSongFile)
     {
         onSongFile (juce::File (files[0]));
+        return;
+    }
+
+    if (! files.isEmpty() && BackingTrack::canPlay (juce::File::createFileWithoutCheckingPath (files[0])) && onAudioFile)
+    {
+        onAudioFile (juce::File (files[0]));
         return;
     }
 

@@ -21,6 +21,9 @@ public:
 
     std::function<void (const juce::File&)> onSongFile;
 
+    // An audio file was dropped: the song's backing track.
+    std::function<void (const juce::File&)> onAudioFile;
+
     // A MIDI file's conversion starts: first `onDropStarting`, then, with the state
     // converting, `onConverting` (the notes hide until the score arrives).
     std::function<void()> onDropStarting;

@@ -18,12 +18,22 @@ SongEdits::SongEdits (SongDocument& d, StateController& s, Config& c, MidiRegion
 {
 }
 
-Song SongEdits::current() const { return { metadata, document.length, document.lyrics(), config.midiFile, document.accompaniment }; }
+Song SongEdits::current() const { return { metadata, document.length, document.lyrics(), config.midiFile, document.accompaniment, document.backingTrack }; }
+
+void SongEdits::backingTrackDropped (const juce::String& path)
+{
+    // The notes and the view stay as they are: only what plays beside the voice changes.
+    edits.beginStep();
+    edits.perform (std::make_unique<SwapAction<juce::String>> (document.backingTrack, path, [this] (const juce::String& chosen) {
+        document.backingTrack = chosen;
+        applied();
+    }));
+}
 
 void SongEdits::newSong (bool newStep)
 {
     // New starts with empty lyrics; a song begun by drawing keeps the words typed for it.
-    Song song { {}, 0, newStep ? juce::String() : document.lyrics(), {}, {} };
+    Song song { {}, 0, newStep ? juce::String() : document.lyrics(), {}, {}, {} };
     song.header.ticksPerBeat = 480;
     song.header.numberOfBars = 16;
     song.header.tempoChanges = { tempoChange { 0, kDefaultTempo } };
@@ -77,7 +87,7 @@ void SongEdits::open (const SongFile::Contents& song)
     for (size_t i = 0; i < song.ids.size(); ++i)
         document.setKeys (song.ids[i], song.noteKeys[i]);
 
-    apply ({ song.score.metadata, MidiConverter::endTickOf (score), song.lyrics, song.midiFile, song.score.accompaniment });
+    apply ({ song.score.metadata, MidiConverter::endTickOf (score), song.lyrics, song.midiFile, song.score.accompaniment, song.backingTrack });
 }
 
 void SongEdits::scoreArrived (int length, const createVocalRequest& request, const juce::String& midiFile, bool restoring)
@@ -94,7 +104,7 @@ void SongEdits::scoreArrived (int length, const createVocalRequest& request, con
     }
     else
     {
-        replace (songBeforeDrop, { request.metadata, length, document.lyrics(), midiFile, request.accompaniment }, notes);
+        replace (songBeforeDrop, { request.metadata, length, document.lyrics(), midiFile, request.accompaniment, {} }, notes);
     }
 
     region.centreKeysOn (notes);
@@ -125,6 +135,7 @@ void SongEdits::apply (const Song& song)
 {
     metadata = song.header;
     document.accompaniment = song.accompaniment;
+    document.backingTrack = song.backingTrack;
     tempoEditor.setTempoChanges (metadata.ticksPerBeat, metadata.tempoChanges);
     meterEditor.setTimeSignatureChanges (metadata.timeSignatureChanges);
     config.midiFile = song.midiFile;

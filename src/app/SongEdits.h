@@ -39,6 +39,9 @@ public:
     // lyrics and all.
     void dropStarting() { songBeforeDrop = current(); }
 
+    // An audio file dropped on the roll plays with the song from now on, as one undo step.
+    void backingTrackDropped (const juce::String& path);
+
     // The converter's score: the last session's (`restoring`: where editing starts, no
     // step to undo) or a dropped file's, as one step.
     void scoreArrived (int length, const createVocalRequest& request, const juce::String& midiFile, bool restoring);

@@ -171,12 +171,23 @@ void AccompanimentPlayer::addTo (const juce::AudioSourceChannelInfo& info, doubl
 
     if (! playing)
     {
+        // Stopped: the notes let go ring out for a while, then the synthesiser rests
+        // (idle, its reverb only breathes values too small to hear).
         if (wasPlaying)
+        {
             allNotesOff();
+            ringing = (int) (releaseSeconds * rate);
+        }
 
         wasPlaying = false;
         lastEnd = -1.0;
-        render (info, 0, info.numSamples);
+
+        if (ringing > 0)
+        {
+            render (info, 0, info.numSamples);
+            ringing -= info.numSamples;
+        }
+
         return;
     }
 

@@ -68,6 +68,8 @@ private:
     size_t next = 0;
     double lastEnd = -1.0;
     bool wasPlaying = false;
+    int ringing = 0; // samples of release still to render after a stop
+    static constexpr double releaseSeconds = 2.0;
     juce::AudioBuffer<float> scratch;
 
     JUCE_DECLARE_NON_COPYABLE (AccompanimentPlayer)

@@ -11,6 +11,7 @@ void PlaybackMix::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
     preview.prepareToPlay (samplesPerBlockExpected, sampleRate);
     metronome.prepare (sampleRate);
     accompaniment.prepare (sampleRate, samplesPerBlockExpected);
+    backing.prepare (sampleRate);
 }
 
 void PlaybackMix::releaseResources() { vocal.releaseResources(); }
@@ -23,6 +24,7 @@ void PlaybackMix::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
     vocal.getNextAudioBlock (info);
     accompaniment.addTo (info, at, playing);
+    backing.addTo (info, at, playing);
 
     if (playing)
         metronome.addTo (info, at);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccompanimentPlayer.h"
+#include "BackingTrack.h"
 #include "Metronome.h"
 #include "NotePreview.h"
 
@@ -20,6 +21,7 @@ public:
     NotePreview preview;
     Metronome metronome;
     AccompanimentPlayer accompaniment;
+    BackingTrack backing;
 
 private:
     juce::AudioTransportSource& vocal;

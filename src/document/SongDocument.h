@@ -49,6 +49,10 @@ public:
     // The parts played with the vocal (a dropped file's other parts); kept with the song,
     // never sent to be sung.
     juce::Array<accompanimentPart> accompaniment;
+
+    // An audio file played from the song's start in place of the accompaniment; empty
+    // for none.
+    juce::String backingTrack;
     juce::String voice;
 
     // The song's length in ticks: the end of its last bar, or of its last note beyond it.

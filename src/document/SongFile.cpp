@@ -7,11 +7,11 @@
 namespace
 {
 const juce::Identifier formatKey ("format"), scoreKey ("score"), lyricsKey ("lyrics"), midiFileKey ("midiFile"), wavKey ("wav"), pathKey ("path"),
-    renderedFromKey ("renderedFrom"), idKey ("id");
+    renderedFromKey ("renderedFrom"), idKey ("id"), backingKey ("backingTrack");
 
 bool isKnownTopKey (const juce::Identifier& name)
 {
-    return name == formatKey || name == scoreKey || name == lyricsKey || name == midiFileKey || name == wavKey;
+    return name == formatKey || name == scoreKey || name == lyricsKey || name == midiFileKey || name == wavKey || name == backingKey;
 }
 
 // The note as the score writes it, over the keys it was read with.
@@ -74,6 +74,10 @@ juce::String SongFile::write (const Contents& contents)
     wav->setProperty (pathKey, contents.wavFile);
     wav->setProperty (renderedFromKey, contents.wavScore);
     root->setProperty (wavKey, juce::var (wav));
+
+    // Kept by path: the audio stays where the user keeps it.
+    if (contents.backingTrack.isNotEmpty())
+        root->setProperty (backingKey, contents.backingTrack);
 
     for (const auto& [name, value] : contents.otherKeys)
         if (! isKnownTopKey (name))
@@ -142,6 +146,8 @@ juce::String SongFile::read (const juce::String& text, Contents& contents)
     const auto wav = root.getProperty (wavKey, {});
     result.wavFile = wav.getProperty (pathKey, {}).toString();
     result.wavScore = wav.getProperty (renderedFromKey, {}).toString();
+    if (const auto backing = root.getProperty (backingKey, {}); backing.isString())
+        result.backingTrack = backing.toString();
 
     for (const auto& [name, value] : root.getDynamicObject()->getProperties())
         if (! isKnownTopKey (name))

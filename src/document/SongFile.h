@@ -34,6 +34,9 @@ public:
         // The song's last WAV and the digest of the score it was made from.
         juce::String wavFile, wavScore;
 
+        // The audio file played with the song instead of its accompaniment; empty for none.
+        juce::String backingTrack;
+
         // The top-level keys this version does not know.
         juce::NamedValueSet otherKeys;
     };

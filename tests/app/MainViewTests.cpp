@@ -1222,3 +1222,53 @@ TEST_F (SongTest, PitchesAreHeardAsTheyAreDrawnNudgedOrClickedUnlessSwitchedOff)
     EXPECT_EQ (heardFrequency(), 0.0) << "heard with the switch off";
     EXPECT_FALSE (view->config.notePreview);
 }
+
+// An audio file dropped on the roll becomes the song's backing track in one undo step,
+// plays instead of the file's parts, and the song file keeps it by its path.
+TEST_F (SongTest, ADroppedAudioFileIsTheBackingTrackKeptWithTheSong)
+{
+    auto view = open();
+    const auto audio = home.file ("band.flac");
+    juce::ChildProcess sox;
+    ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-n", "-r", "44100", "-c", "2", audio.getFullPathName(), "synth", "1", "sine", "440" }));
+    sox.waitForProcessToFinish (10000);
+
+    // On the empty roll: a song starts to play it with.
+    view->midiRegion->filesDropped ({ audio.getFullPathName() }, 100, 100);
+    pumpMessagesFor (50);
+    EXPECT_EQ (view->state.get(), StateController::loaded);
+    EXPECT_EQ (view->document.backingTrack, audio.getFullPathName());
+    EXPECT_TRUE (view->switches->accompaniment.isEnabled());
+    EXPECT_TRUE (shown.empty());
+
+    ASSERT_TRUE (view->document.undo());
+    pumpMessagesFor (50);
+    EXPECT_TRUE (view->document.backingTrack.isEmpty());
+    EXPECT_FALSE (view->switches->accompaniment.isEnabled());
+    ASSERT_TRUE (view->document.redo());
+    pumpMessagesFor (50);
+    EXPECT_EQ (view->document.backingTrack, audio.getFullPathName());
+
+    // Saved and opened again.
+    fileToChoose = home.file ("song.voxlet");
+    view->songCommands->saveAs();
+    pumpMessagesFor (50);
+    SongFile::Contents read;
+    ASSERT_EQ (SongFile::read (fileToChoose.loadFileAsString(), read), juce::String());
+    EXPECT_EQ (read.backingTrack, audio.getFullPathName());
+
+    view->newSong();
+    pumpMessagesFor (50);
+    EXPECT_TRUE (view->document.backingTrack.isEmpty());
+    view->songCommands->openFile (fileToChoose);
+    pumpMessagesFor (50);
+    EXPECT_EQ (view->document.backingTrack, audio.getFullPathName());
+
+    // One that cannot be read is said so, by name, once the output would play it.
+    const auto broken = home.file ("broken.ogg");
+    broken.replaceWithText ("no sound here");
+    view->midiRegion->filesDropped ({ broken.getFullPathName() }, 100, 100);
+    view->playback.prepareToPlay (441, 44100.0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shown.empty(); }, 5000));
+    EXPECT_TRUE (shown.back().message.contains ("broken.ogg")) << shown.back().message;
+}

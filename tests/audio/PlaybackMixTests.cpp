@@ -1,4 +1,5 @@
 #include "audio/PlaybackMix.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestWav.h"
 
 #include <gtest/gtest.h>
@@ -190,4 +191,71 @@ TEST_F (PlaybackMixTest, TheAccompanimentPlaysEachNoteWhereTheTempoMapPutsIt)
     mix.accompaniment.muted = true;
     transport.setPosition (0.0);
     EXPECT_LT (peak (pull (1.2), 0.0, 1.2), 1e-4f);
+}
+
+// A backing track of any of the kinds taken, at another rate than the output's, plays in
+// step with the vocal from the song's start: at a second in, it is heard as the file has
+// it a second in, at its pitch and its level.
+TEST_F (PlaybackMixTest, ABackingTrackPlaysInStepWhateverItsKindAndRate)
+{
+    TemporaryFolder folder;
+
+    for (const auto* kind : { "wav", "flac", "ogg" })
+    {
+        SCOPED_TRACE (kind);
+        const auto file = folder.get().getChildFile (juce::String ("backing.") + kind);
+        // Half a second of silence, then a 1 kHz tone at half scale, at 48 kHz in stereo.
+        juce::ChildProcess sox;
+        ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", file.getFullPathName(), "synth", "2", "sine", "1000", "vol", "0.5", "pad", "0.5", "0" }));
+        sox.waitForProcessToFinish (10000);
+        ASSERT_TRUE (BackingTrack::canPlay (file));
+
+        mix.backing.volume = 1.0f;
+        mix.backing.muted = false;
+        mix.backing.setFile (file.getFullPathName());
+        for (int waited = 0; waited < 10000 && ! mix.backing.isReady(); waited += 10)
+            juce::Thread::sleep (10);
+        ASSERT_TRUE (mix.backing.isReady()) << mix.backing.problem();
+
+        transport.setPosition (0.0);
+        transport.start();
+        const auto heard = pull (1.5);
+        transport.stop();
+        pull (0.02);
+
+        EXPECT_LT (peak (heard, 0.0, 0.49), 0.01f) << "heard before the file's sound starts";
+        EXPECT_NEAR (peak (heard, 0.6, 1.4), 0.5f, 0.05f);
+        EXPECT_NEAR (crossingsPerSecond (heard, 0.6, 1.4), 2000.0, 20.0);
+
+        // The tone starts where the file has it, half a second in.
+        size_t onset = 0;
+        while (onset < heard.size() && std::abs (heard[onset]) < 0.05f)
+            ++onset;
+        EXPECT_NEAR ((double) onset / rate, 0.5, 0.002);
+
+        mix.backing.setFile ({});
+    }
+
+    // Muted, or none set: silence.
+    EXPECT_FALSE (mix.backing.isReady());
+    transport.setPosition (0.0);
+    transport.start();
+    EXPECT_LT (peak (pull (1.0), 0.0, 1.0), 1e-6f);
+}
+
+TEST_F (PlaybackMixTest, ABackingTrackThatCannotBeReadSaysWhy)
+{
+    TemporaryFolder folder;
+    const auto file = folder.get().getChildFile ("broken.wav");
+    file.replaceWithText ("not audio at all");
+
+    bool told = false;
+    mix.backing.onLoaded = [&] { told = true; };
+    mix.backing.setFile (file.getFullPathName());
+    for (int waited = 0; waited < 5000 && ! told; waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_TRUE (told);
+    EXPECT_FALSE (mix.backing.isReady());
+    EXPECT_TRUE (mix.backing.problem().isNotEmpty());
 }

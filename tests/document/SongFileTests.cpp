@@ -48,6 +48,7 @@ TEST (SongFileTest, KeysOfALaterVersionAreKeptOnEveryNoteAndAtTheTop)
 {
     auto parsed = juce::JSON::parse (SongFile::write (aSong()));
     parsed.getDynamicObject()->setProperty ("backingTrack", "band.wav");
+    parsed.getDynamicObject()->setProperty ("markers", juce::JSON::parse (R"([{"tick": 1920, "name": "chorus"}])"));
     auto* note = parsed["score"]["instruments"][0]["notes"][1].getDynamicObject();
     note->setProperty ("reading", "hao3");
     note->setProperty ("tension", 0.75);
@@ -72,6 +73,7 @@ TEST (SongFileTest, KeysOfALaterVersionAreKeptOnEveryNoteAndAtTheTop)
     EXPECT_EQ ((int) writtenNote["vibrato"]["depth"], 30);
     EXPECT_EQ ((int) writtenNote["id"], 3);
     EXPECT_EQ (written["backingTrack"].toString(), "band.wav");
+    EXPECT_EQ (written["markers"][0]["name"].toString(), "chorus");
 }
 
 TEST (SongFileTest, ABrokenOrNewerFileIsRefusedWithAReasonAndNothingRead)
