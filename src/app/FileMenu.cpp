@@ -43,6 +43,7 @@ juce::PopupMenu FileMenu::getMenuForIndex (int, const juce::String&)
     menu.addItem (itemOf (saveAsItem, "Save As...", "Ctrl+Shift+S"));
     menu.addSeparator();
     menu.addItem (itemOf (exportWavItem, "Export WAV...", {}, commands.canExportWav()));
+    menu.addItem (itemOf (exportMixItem, "Export WAV with Accompaniment...", {}, commands.canExportMix()));
     menu.addItem (itemOf (exportMidiItem, "Export MIDI...", {}, commands.canExportMidi()));
     menu.addSeparator();
     menu.addItem (itemOf (quitItem, "Quit", "Ctrl+Q"));
@@ -75,6 +76,9 @@ void FileMenu::menuItemSelected (int id, int)
             break;
         case exportWavItem:
             commands.exportWav();
+            break;
+        case exportMixItem:
+            commands.exportMix();
             break;
         case exportMidiItem:
             commands.exportMidi();

@@ -15,6 +15,7 @@ public:
         saveItem,
         saveAsItem,
         exportWavItem,
+        exportMixItem,
         exportMidiItem,
         quitItem,
         firstRecentItem = 100

@@ -1,5 +1,7 @@
 #include "SongCommands.h"
 
+#include "MixExport.h"
+
 #include "AtomicTextFile.h"
 #include "import/MidiExporter.h"
 #include "MainView.h"
@@ -298,6 +300,48 @@ juce::StringArray SongCommands::recent() const { return view.config.recentSongs;
 
 bool SongCommands::canExportWav() const { return view.wavHandler->wavReady; }
 
+bool SongCommands::canExportMix() const { return canExportWav() && (! view.document.accompaniment.isEmpty() || view.document.backingTrack.isNotEmpty()); }
+
+void SongCommands::exportMix()
+{
+    if (! canExportMix())
+        return;
+
+    const MixExport::Sources sources { juce::File (view.wavHandler->wavPath), view.document.accompaniment, view.metadata, view.document.backingTrack, (float) view.config.accompanimentVolume };
+
+    chooseFile (true, "Export WAV with Accompaniment", "*.wav", [this, sources] (const juce::File& chosen) {
+        const auto target = chosen.withFileExtension (".wav");
+
+        if (target == sources.vocal)
+            return;
+
+        exportInBackground (target, [sources, target] { return MixExport::write (sources, target).wasOk(); });
+    });
+}
+
+void SongCommands::exportInBackground (const juce::File& target, std::function<bool()> write)
+{
+    // Seconds of work on a long song: off the message thread, told when done.
+    juce::Thread::launch ([target, write, safe = juce::Component::SafePointer<MainView> (&view)] {
+        const auto written = write();
+
+        juce::MessageManager::callAsync ([safe, written, target] {
+            if (safe == nullptr)
+                return;
+
+            if (written)
+            {
+                safe->exportedFile = target.getFullPathName();
+                safe->repaint();
+            }
+            else
+            {
+                safe->notify (juce::MessageBoxIconType::WarningIcon, "Cannot export " + target.getFileName(), "The WAV could not be written to " + target.getFullPathName() + ".", {});
+            }
+        });
+    });
+}
+
 bool SongCommands::canExportMidi() const { return view.state.get() == StateController::loaded; }
 
 void SongCommands::exportWav()
@@ -313,29 +357,15 @@ void SongCommands::exportWav()
         if (target == source)
             return;
 
-        // A WAV may be tens of megabytes: copied beside its target off the message thread,
-        // then renamed over it.
-        juce::Thread::launch ([source, target, safe = juce::Component::SafePointer<MainView> (&view)] {
+        // A WAV may be tens of megabytes: copied beside its target, then renamed over it.
+        exportInBackground (target, [source, target] {
             const auto part = target.getSiblingFile ("." + target.getFileName() + ".part");
             const auto copied = source.copyFileTo (part) && part.moveFileTo (target);
 
             if (! copied)
                 part.deleteFile();
 
-            juce::MessageManager::callAsync ([safe, copied, target] {
-                if (safe == nullptr)
-                    return;
-
-                if (copied)
-                {
-                    safe->exportedFile = target.getFullPathName();
-                    safe->repaint();
-                }
-                else
-                {
-                    safe->notify (juce::MessageBoxIconType::WarningIcon, "Cannot export " + target.getFileName(), "The WAV could not be written to " + target.getFullPathName() + ".", {});
-                }
-            });
+            return copied;
         });
     });
 }

@@ -52,6 +52,9 @@ public:
     void save (std::function<void()> then = {});
     void saveAs (std::function<void()> then = {});
     void exportWav();
+
+    // The vocal mixed with the accompaniment or the backing track, as heard.
+    void exportMix();
     void exportMidi();
 
     // "export midi": the score as a MIDI file in the result folder, named as the WAV files are.
@@ -63,6 +66,7 @@ public:
 
     juce::StringArray recent() const;
     bool canExportWav() const;
+    bool canExportMix() const;
     bool canExportMidi() const;
 
     // Asks whether to save first: 1 Save, 2 Don't Save, 0 Cancel. Tests answer it.
@@ -77,6 +81,10 @@ public:
     void chooseWithDialog (bool saving, const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> chosen);
 
 private:
+    // Runs `write` off the message thread; the line under the roll names the file written,
+    // a box says when it could not be.
+    void exportInBackground (const juce::File& target, std::function<bool()> write);
+
     // Writes the score as MIDI to `target`, shown on the status line; a failure is told
     // under `errorTitle`.
     bool writeMidi (const juce::File& target, const juce::String& errorTitle);

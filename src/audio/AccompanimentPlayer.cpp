@@ -53,10 +53,9 @@ juce::File AccompanimentPlayer::soundFont()
     return {};
 }
 
-void AccompanimentPlayer::setParts (const juce::Array<accompanimentPart>& parts, const vocalMetadata& header)
+std::vector<AccompanimentPlayer::Event> AccompanimentPlayer::eventsOf (const juce::Array<accompanimentPart>& parts, const vocalMetadata& header, int (&madePrograms)[16])
 {
     std::vector<Event> made;
-    int madePrograms[16] {};
 
     if (header.ticksPerBeat > 0)
     {
@@ -77,6 +76,13 @@ void AccompanimentPlayer::setParts (const juce::Array<accompanimentPart>& parts,
 
     // A note let go before one struck at the same moment, so a repeated pitch sounds again.
     std::stable_sort (made.begin(), made.end(), [] (const Event& a, const Event& b) { return a.seconds < b.seconds || (a.seconds == b.seconds && a.velocity == 0 && b.velocity > 0); });
+    return made;
+}
+
+void AccompanimentPlayer::setParts (const juce::Array<accompanimentPart>& parts, const vocalMetadata& header)
+{
+    int madePrograms[16] {};
+    auto made = eventsOf (parts, header, madePrograms);
 
     const juce::SpinLock::ScopedLockType hold (lock);
     events.swap (made);
@@ -136,6 +142,14 @@ void AccompanimentPlayer::run()
         engine = std::move (loaded);
         eventsChanged = true;
     }
+}
+
+void AccompanimentPlayer::strike (Engine& on, const Event& e)
+{
+    if (e.velocity > 0)
+        fluid_synth_noteon (on.synth, e.channel, e.pitch, e.velocity);
+    else
+        fluid_synth_noteoff (on.synth, e.channel, e.pitch);
 }
 
 void AccompanimentPlayer::allNotesOff()
@@ -216,12 +230,7 @@ void AccompanimentPlayer::addTo (const juce::AudioSourceChannelInfo& info, doubl
     {
         while (next < events.size() && (int) std::floor ((events[next].seconds - startSeconds) * rate) <= done)
         {
-            const auto& e = events[next++];
-
-            if (e.velocity > 0)
-                fluid_synth_noteon (engine->synth, e.channel, e.pitch, e.velocity);
-            else
-                fluid_synth_noteoff (engine->synth, e.channel, e.pitch);
+            strike (*engine, events[next++]);
         }
 
         auto upTo = info.numSamples;
@@ -232,4 +241,45 @@ void AccompanimentPlayer::addTo (const juce::AudioSourceChannelInfo& info, doubl
         render (info, done, upTo - done);
         done = upTo;
     }
+}
+
+juce::AudioBuffer<float> AccompanimentPlayer::renderWhole (const juce::Array<accompanimentPart>& parts, const vocalMetadata& header, double sampleRate, double seconds)
+{
+    int programs[16] {};
+    const auto events = eventsOf (parts, header, programs);
+    const auto font = soundFont();
+    Engine engine (sampleRate);
+
+    if (font == juce::File() || engine.synth == nullptr || fluid_synth_sfload (engine.synth, font.getFullPathName().toRawUTF8(), 1) == FLUID_FAILED)
+        return {};
+
+    for (int channel = 0; channel < 16; ++channel)
+        if (channel != 9)
+            fluid_synth_program_change (engine.synth, channel, programs[channel]);
+
+    // The last note rings on for its release.
+    const auto end = juce::jmax (seconds, events.empty() ? 0.0 : events.back().seconds + releaseSeconds);
+    juce::AudioBuffer<float> out (2, (int) std::ceil (end * sampleRate));
+    out.clear();
+    int done = 0;
+    size_t next = 0;
+
+    while (done < out.getNumSamples())
+    {
+        while (next < events.size() && (int) std::floor (events[next].seconds * sampleRate) <= done)
+        {
+            strike (engine, events[next++]);
+        }
+
+        auto upTo = out.getNumSamples();
+
+        if (next < events.size())
+            upTo = juce::jlimit (done + 1, out.getNumSamples(), (int) std::floor (events[next].seconds * sampleRate));
+
+        upTo = juce::jmin (upTo, done + 4096);
+        fluid_synth_write_float (engine.synth, upTo - done, out.getWritePointer (0), done, 1, out.getWritePointer (1), done, 1);
+        done = upTo;
+    }
+
+    return out;
 }

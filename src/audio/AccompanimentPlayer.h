@@ -34,6 +34,11 @@ public:
     // Loaded and ready to play.
     bool isReady() const;
 
+    // The parts rendered whole, in stereo at `sampleRate`, from the song's start to
+    // `seconds` (longer when a note rings on past it); empty when no SoundFont can be
+    // loaded. Any thread but the audio thread: it loads a synthesiser of its own.
+    static juce::AudioBuffer<float> renderWhole (const juce::Array<accompanimentPart>& parts, const vocalMetadata& header, double sampleRate, double seconds);
+
     // Audio thread. Adds the accompaniment of the block that starts `startSeconds` into
     // the song; stopped, notes are let go and only their release sounds.
     void addTo (const juce::AudioSourceChannelInfo& info, double startSeconds, bool playing);
@@ -49,7 +54,12 @@ private:
 
     struct Engine;
 
+    // Every note's start and end in seconds, in the order they are played, and each
+    // channel's program.
+    static std::vector<Event> eventsOf (const juce::Array<accompanimentPart>& parts, const vocalMetadata& header, int (&programs)[16]);
+
     void run() override;
+    static void strike (Engine& on, const Event& e);
     void allNotesOff();
     void render (const juce::AudioSourceChannelInfo& info, int from, int count);
 

@@ -108,6 +108,46 @@ juce::String BackingTrack::problem() const
     return failure;
 }
 
+juce::AudioBuffer<float> BackingTrack::read (const juce::String& file, double outputRate, juce::String& failure)
+{
+    auto decoded = decode (file);
+    juce::AudioBuffer<float> buffer;
+    failure = decoded.failure;
+
+    if (failure.isEmpty() && decoded.frames.empty())
+        failure = "no playable audio";
+
+    if (failure.isNotEmpty())
+        return buffer;
+
+    // Resampled with libsoxr, as the service's renderer is, rather than by hand.
+    const auto inFrames = decoded.frames.size() / (size_t) decoded.channels;
+    const auto outFrames = (size_t) std::ceil ((double) inFrames * outputRate / decoded.rate);
+    std::vector<float> resampled (outFrames * (size_t) decoded.channels);
+    size_t done = 0;
+    const auto spec = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+
+    if (const auto error = soxr_oneshot (decoded.rate, outputRate, (unsigned) decoded.channels, decoded.frames.data(), inFrames, nullptr, resampled.data(), outFrames, &done, &spec, nullptr, nullptr))
+    {
+        failure = error;
+        return buffer;
+    }
+
+    // Kept as two channels: mono is heard on both, more than two are folded to two.
+    buffer.setSize (2, (int) done);
+    buffer.clear();
+    const auto fold = decoded.channels > 2 ? (float) ((decoded.channels + 1) / 2) : 1.0f;
+
+    for (size_t i = 0; i < done; ++i)
+        for (int c = 0; c < decoded.channels; ++c)
+            buffer.addSample (decoded.channels == 1 ? 0 : c % 2, (int) i, resampled[i * (size_t) decoded.channels + (size_t) c] / fold);
+
+    if (decoded.channels == 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, (int) done);
+
+    return buffer;
+}
+
 void BackingTrack::run()
 {
     juce::String file;
@@ -121,41 +161,8 @@ void BackingTrack::run()
     if (file.isEmpty() || outputRate <= 0.0)
         return;
 
-    auto decoded = decode (file);
-    auto buffer = std::make_unique<juce::AudioBuffer<float>>();
-
-    if (decoded.failure.isEmpty() && ! decoded.frames.empty())
-    {
-        // Resampled with libsoxr, as the service's renderer is, rather than by hand.
-        const auto inFrames = decoded.frames.size() / (size_t) decoded.channels;
-        const auto outFrames = (size_t) std::ceil ((double) inFrames * outputRate / decoded.rate);
-        std::vector<float> resampled (outFrames * (size_t) decoded.channels);
-        size_t done = 0;
-        const auto spec = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        const auto error = soxr_oneshot (decoded.rate, outputRate, (unsigned) decoded.channels, decoded.frames.data(), inFrames, nullptr, resampled.data(), outFrames, &done, &spec, nullptr, nullptr);
-
-        if (error != nullptr)
-        {
-            decoded.failure = error;
-        }
-        else
-        {
-            // Kept as two channels: mono is heard on both, more than two are folded to two.
-            buffer->setSize (2, (int) done);
-            buffer->clear();
-
-            for (size_t i = 0; i < done; ++i)
-                for (int c = 0; c < decoded.channels; ++c)
-                    buffer->addSample (decoded.channels == 1 ? 0 : c % 2, (int) i, resampled[i * (size_t) decoded.channels + (size_t) c] / (decoded.channels > 2 ? (float) ((decoded.channels + 1) / 2) : 1.0f));
-
-            if (decoded.channels == 1)
-                buffer->copyFrom (1, 0, *buffer, 0, 0, (int) done);
-        }
-    }
-    else if (decoded.failure.isEmpty())
-    {
-        decoded.failure = "no playable audio";
-    }
+    juce::String problemFound;
+    auto buffer = std::make_unique<juce::AudioBuffer<float>> (read (file, outputRate, problemFound));
 
     if (threadShouldExit())
         return;
@@ -167,11 +174,11 @@ void BackingTrack::run()
         if (file != path)
             return;
 
-        failure = decoded.failure;
+        failure = problemFound;
     }
 
-    if (decoded.failure.isNotEmpty())
-        Diagnostics::write ("[BackingTrack] cannot read " + file + ": " + decoded.failure);
+    if (problemFound.isNotEmpty())
+        Diagnostics::write ("[BackingTrack] cannot read " + file + ": " + problemFound);
     else
     {
         std::unique_ptr<juce::AudioBuffer<float>> old;

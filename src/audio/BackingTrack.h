@@ -25,6 +25,10 @@ public:
     // Read and ready at the output's rate.
     bool isReady() const;
 
+    // The whole file in stereo at `sampleRate`; empty, with `failure` saying why, when it
+    // cannot be read. Any thread but the audio thread.
+    static juce::AudioBuffer<float> read (const juce::String& file, double sampleRate, juce::String& failure);
+
     // Why the file last set could not be read; empty when it could.
     juce::String problem() const;
 

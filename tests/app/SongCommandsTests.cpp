@@ -306,3 +306,57 @@ TEST_F (SongCommandsTest, ExportWavAndMidiWriteWhereTheDialogSays)
     EXPECT_EQ (dialogs, juce::StringArray ({ "save: Export WAV", "save: Export MIDI" }));
     EXPECT_TRUE (shown.empty());
 }
+
+// With an accompaniment, Export WAV can write the mix as heard: the vocal and the parts
+// (or the backing track) together, in stereo; the vocal alone stays as it was.
+TEST_F (SongCommandsTest, ExportWavWithAccompanimentWritesTheMixAsHeard)
+{
+    auto view = open();
+    view->newSong();
+    draw (*view, { { 0, 480, {}, 60 }, { 480, 960, {}, 62 } });
+    type (*view, utf8 ("你好"));
+    generate (*view);
+    EXPECT_FALSE (view->songCommands->canExportMix()) << "a mix offered without an accompaniment";
+
+    const auto readWav = [] (const juce::File& file) {
+        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+        juce::AudioBuffer<float> samples;
+        if (reader != nullptr)
+        {
+            samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+        }
+        return samples;
+    };
+
+    // A backing track: a 1 kHz tone from half a second in.
+    const auto backing = songs.getChildFile ("band.wav");
+    juce::ChildProcess sox;
+    ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-n", "-r", "44100", "-c", "2", backing.getFullPathName(), "synth", "1", "sine", "1000", "vol", "0.4", "pad", "0.5", "0" }));
+    sox.waitForProcessToFinish (10000);
+    view->midiRegion->filesDropped ({ backing.getFullPathName() }, 100, 100);
+    pumpMessagesFor (50);
+    ASSERT_TRUE (view->songCommands->canExportMix());
+
+    fileToChoose = songs.getChildFile ("mix");
+    view->fileMenu->menuItemSelected (FileMenu::exportMixItem, 0);
+    const auto mixOut = songs.getChildFile ("mix.wav");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->exportedFile == mixOut.getFullPathName(); }, 10000));
+    EXPECT_TRUE (shown.empty());
+
+    const auto mix = readWav (mixOut);
+    const auto vocal = readWav (juce::File (view->wavHandler->wavPath));
+    ASSERT_EQ (mix.getNumChannels(), 2);
+    ASSERT_GE (mix.getNumSamples(), vocal.getNumSamples());
+
+    // Less the vocal, what is left is the backing track at its level (0.7 of 0.4).
+    const auto level = (float) view->config.accompanimentVolume;
+    float before = 0.0f, during = 0.0f;
+    for (int i = 0; i < vocal.getNumSamples(); ++i)
+    {
+        const auto rest = std::abs (mix.getSample (0, i) - vocal.getSample (0, i));
+        (i < 22000 ? before : during) = juce::jmax (i < 22000 ? before : during, rest);
+    }
+    EXPECT_LT (before, 0.001f);
+    EXPECT_NEAR (during, 0.4f * level, 0.01f);
+}

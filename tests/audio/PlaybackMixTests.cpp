@@ -259,3 +259,35 @@ TEST_F (PlaybackMixTest, ABackingTrackThatCannotBeReadSaysWhy)
     EXPECT_FALSE (mix.backing.isReady());
     EXPECT_TRUE (mix.backing.problem().isNotEmpty());
 }
+
+// Rendered whole for an export, the parts sound as they play: each hit at its time.
+TEST_F (PlaybackMixTest, TheAccompanimentRenderedWholeHasEachNoteAtItsTime)
+{
+    vocalMetadata header;
+    header.ticksPerBeat = 480;
+    header.numberOfBars = 1;
+    header.tempoChanges = { tempoChange { 0, 90.0 } };
+    header.timeSignatureChanges = { timeSignatureChange { 0, 4, 4 } };
+    accompanimentPart kit { 0, accompanimentPart::drumChannel, "Drums", {} };
+    for (const auto tick : { 240, 960, 1440 })
+        kit.notes.add ({ tick, tick + 60, 37, 127 });
+
+    const auto whole = AccompanimentPlayer::renderWhole ({ kit }, header, rate, 1.0);
+    ASSERT_EQ (whole.getNumChannels(), 2);
+    EXPECT_GE (whole.getNumSamples(), (int) (2.0 * rate)) << "the last hit's ring was cut";
+
+    std::vector<float> left (whole.getReadPointer (0), whole.getReadPointer (0) + whole.getNumSamples());
+    std::vector<double> onsets;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (std::abs (left[i]) > 0.01f)
+        {
+            onsets.push_back ((double) i / rate);
+            i += (size_t) (0.25 * rate);
+        }
+
+    // At 90 bpm a beat is 2/3 s: ticks 240, 960 and 1440 are 1/3, 4/3 and 2 s.
+    ASSERT_EQ (onsets.size(), 3u);
+    EXPECT_NEAR (onsets[0], 1.0 / 3.0, 0.002);
+    EXPECT_NEAR (onsets[1], 4.0 / 3.0, 0.002);
+    EXPECT_NEAR (onsets[2], 2.0, 0.002);
+}
