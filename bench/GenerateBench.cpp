@@ -1,54 +1,24 @@
 // Generate pressed to WAV loaded, with the program's own service in this process, for a
 // 16-bar score of 32 notes. Prints one line per run; the first run includes loading
 // espeak-ng. Run under a display: xvfb-run -a build/bin/voxlet_generate_bench
-#include "app/EmbeddedService.h"
-#include "app/MainView.h"
+#include "BenchWindow.h"
 
 #include <cstdio>
-#include <cstdlib>
-
-namespace
-{
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-
-    return true;
-}
-} // namespace
 
 int main()
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("voxlet-bench", "", false);
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    unsetenv ("VOXLET_SERVICE_URL");
+    BenchWindow window;
 
-    int failures = 0;
+    if (! window.open())
+        return 1;
+
+    auto& view = *window.view;
+    auto& failures = window.failures;
+    const auto pumpUntil = BenchWindow::pumpUntil;
 
     {
-        juce::ScopedJuceInitialiser_GUI gui;
-        EmbeddedService service;
-
-        if (! service.start (EmbeddedService::defaultDataDir()))
-            return 1;
-
-        MainView view ([&failures] (juce::MessageBoxIconType, const juce::String&, const juce::String& message, std::function<void()>) {
-            std::fprintf (stderr, "message: %s\n", message.toRawUTF8());
-            ++failures;
-        });
-        view.setSize (1000, 800);
         // Generate alone is timed here, without renders of its own in the background.
         view.switches->live.setToggleState (false, juce::sendNotificationSync);
-        pumpUntil ([&] { return ! view.versionDialog->isVisible(); }, 10000);
 
         juce::Array<vocalNote> notes;
         const juce::String words (juce::CharPointer_UTF8 ("天上的星星不說話地上的娃娃想媽媽天上的眼睛眨呀眨媽媽的心呀魯冰花"));
@@ -95,6 +65,5 @@ int main()
         }
     }
 
-    home.deleteRecursively();
     return failures == 0 ? 0 : 1;
 }

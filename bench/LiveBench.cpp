@@ -2,55 +2,27 @@
 // rendering on and the program's own service in this process, for both voices. The time
 // includes the quiet wait after the edit. Run under a display:
 // xvfb-run -a build/bin/voxlet_live_bench
-#include "app/EmbeddedService.h"
-#include "app/MainView.h"
+#include "BenchWindow.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace
 {
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-
-    return true;
-}
-
 const char* const lyric = "天上的星星不說話地上的娃娃想媽媽天上的眼睛眨呀眨媽媽的心呀魯冰花家鄉的茶園開滿花媽媽的心肝在天涯夜夜想起媽媽的話閃閃的淚光魯冰花";
 } // namespace
 
 int main()
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("voxlet-bench", "", false);
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    unsetenv ("VOXLET_SERVICE_URL");
+    BenchWindow window;
 
-    int failures = 0;
+    if (! window.open())
+        return 1;
+
+    auto& view = *window.view;
+    auto& failures = window.failures;
+    const auto pumpUntil = BenchWindow::pumpUntil;
 
     {
-        juce::ScopedJuceInitialiser_GUI gui;
-        EmbeddedService service;
-
-        if (! service.start (EmbeddedService::defaultDataDir()))
-            return 1;
-
-        MainView view ([&failures] (juce::MessageBoxIconType, const juce::String&, const juce::String& message, std::function<void()>) {
-            std::fprintf (stderr, "message: %s\n", message.toRawUTF8());
-            ++failures;
-        });
-        view.setSize (1000, 800);
-        pumpUntil ([&] { return ! view.versionDialog->isVisible(); }, 10000);
-
         const auto upToDate = [&] { return view.wavHandler->wavReady && ! view.wavHandler->isOutOfDate() && ! view.liveRender->isWorking(); };
 
         // A legato song: a quarter note a beat, with an eighth's breath every 4 bars.
@@ -105,6 +77,5 @@ int main()
         }
     }
 
-    home.deleteRecursively();
     return failures == 0 ? 0 : 1;
 }

@@ -286,67 +286,7 @@ void MainView::addGeneration()
     generateButton = std::make_unique<GenerateButton>();
     addAndMakeVisible (*generateButton);
     generation = std::make_unique<GenerationFlow> (*this);
-    addLiveRendering();
-}
-
-void MainView::addLiveRendering()
-{
-    switches = std::make_unique<PlaybackSwitches> (config);
-    addAndMakeVisible (*switches);
-
-    // Pitches are heard as they are drawn, moved or clicked on the keys.
-    const auto hear = [this] (int pitch) {
-        if (config.notePreview)
-            playback.preview.play (pitch);
-    };
-    midiRegion->notePanel->noteBox.onPitchTouched = hear;
-    keyboard.onKeyClicked = hear;
-    playback.metronome.enabled = config.metronome;
-    switches->onMetronomeChanged = [this] { playback.metronome.enabled = config.metronome; };
-
-    // One switch and level for what plays beside the voice, the file's parts or the
-    // backing track, whichever the song has.
-    const auto level = [this] {
-        playback.accompaniment.muted = ! config.accompanimentOn;
-        playback.accompaniment.volume = (float) config.accompanimentVolume;
-        playback.backing.muted = ! config.accompanimentOn;
-        playback.backing.volume = (float) config.accompanimentVolume;
-    };
-    level();
-    switches->onAccompanimentChanged = level;
-
-    playback.backing.onLoaded = [this] {
-        if (const auto problem = playback.backing.problem(); problem.isNotEmpty())
-            notify (juce::MessageBoxIconType::WarningIcon,
-                    "Error",
-                    juce::String (juce::CharPointer_UTF8 ("無法播放伴奏音檔「")) + juce::File (document.backingTrack).getFileName() + juce::String (juce::CharPointer_UTF8 ("」：")) + problem
-                        + juce::String (juce::CharPointer_UTF8 ("。\n請確認檔案還在原處，而且是 WAV、FLAC 或 Ogg 聲音檔。")),
-                    {});
-    };
-    switches->onLiveChanged = [this] {
-        liveProblem = {};
-        status->repaint();
-        songMayHaveChanged();
-    };
-
-    liveRender = std::make_unique<LiveRender> (config, Settings::resolve (config.folder()).getChildFile ("live"));
-    liveRender->keepFiles = [this] { return juce::StringArray (wavHandler->wavPath, config.wavFile); };
-    liveRender->onWorkingChanged = [this] { switches->setWorking (liveRender->isWorking()); };
-    liveRender->onFailed = [this] (const juce::String& message) {
-        // Said on the line under the roll: a box for every keystroke's render would be a trap.
-        liveProblem = juce::String (juce::CharPointer_UTF8 ("即時試聽沒有更新：")) + juce::StringArray::fromLines (UserMessages::forGeneration (message))[0];
-        status->repaint();
-    };
-    liveRender->onRendered = [this] (const juce::File& wav, const juce::String& digest) {
-        // Generate's own WAV is on its way and wins.
-        if (wavHandler->isGenerating())
-            return;
-
-        if (wavHandler->swapInWav (wav, digest))
-            liveProblem = {};
-
-        status->repaint();
-    };
+    listening = std::make_unique<ListeningFlow> (*this);
 }
 
 void MainView::connectConversion()

@@ -14,6 +14,7 @@
 #include "GenerationFlow.h"
 #include "import/MidiConverter.h"
 #include "KeyCommands.h"
+#include "ListeningFlow.h"
 #include "LyricsField.h"
 #include "model/StateController.h"
 #include "NoteReadings.h"
@@ -124,6 +125,7 @@ public:
     std::unique_ptr<GenerationFlow> generation;
     std::unique_ptr<LiveRender> liveRender;
     std::unique_ptr<PlaybackSwitches> switches;
+    std::unique_ptr<ListeningFlow> listening;
     // Why the last live render failed, on the line under the roll until one succeeds.
     juce::String liveProblem;
     std::unique_ptr<DeviceSelector> deviceSelector;
@@ -147,7 +149,6 @@ private:
     void connectScorePanels();
     void addGeneration();
     void connectConversion();
-    void addLiveRendering();
 
     ScoreKeeper keeper { *this };
     // The last session's score is being put back: not a step to undo.

@@ -57,21 +57,7 @@ void ScoreKeeper::handleAsyncUpdate()
         notes.removeIf ([] (const vocalNote& note) { return note.word.isEmpty(); });
 
     const auto digest = everyNoteSung ? WavHandler::digestOfText (text) : WavHandler::digestOf (request);
-    auto& handler = *view.wavHandler;
-    handler.setCurrentScore (digest);
-
-    // The player already holding this song, or generate under way, leaves nothing to render.
-    const auto upToDate = handler.wavReady && handler.loadedDigest() == digest;
-    const auto wanted = view.config.liveRendering && ! upToDate && ! handler.isGenerating() && view.state.get() == StateController::loaded && view.midiRegion->canGenerate();
-    // What is played beside the voice is not the service's to sing.
-    request.accompaniment.clear();
-    view.liveRender->follow (request, digest, wanted);
-
-    view.playback.metronome.setClicks (Metronome::clicksOf (view.metadata));
-    // A backing track plays instead of the dropped file's parts.
-    const auto& backing = view.document.backingTrack;
-    view.playback.backing.setFile (backing);
-    view.playback.accompaniment.setParts (backing.isEmpty() ? view.document.accompaniment : juce::Array<accompanimentPart>(), view.metadata);
-    view.switches->setHasAccompaniment (! view.document.accompaniment.isEmpty() || backing.isNotEmpty());
+    view.wavHandler->setCurrentScore (digest);
+    view.listening->songSettled (request, digest);
     view.songCommands->judge (text);
 }
