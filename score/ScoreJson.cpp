@@ -50,6 +50,23 @@ juce::var toJson (const vocalNote& note)
     if (note.reading.isNotEmpty())
         set (object, "reading", note.reading);
 
+    if (note.vibrato.has_value())
+    {
+        auto vibrato = makeObject();
+        set (vibrato, "depth", note.vibrato->depth);
+        set (vibrato, "rate", note.vibrato->rate);
+        set (vibrato, "start", note.vibrato->start);
+        set (object, "vibrato", vibrato);
+    }
+
+    if (note.portamento.has_value())
+    {
+        auto portamento = makeObject();
+        set (portamento, "in", note.portamento->in);
+        set (portamento, "out", note.portamento->out);
+        set (object, "portamento", portamento);
+    }
+
     return object;
 }
 
@@ -194,6 +211,24 @@ vocalInstrument readInstrument (const juce::var& element)
         read.tension = readOptionalNumber (note, "tension");
         read.gender = readOptionalNumber (note, "gender");
         read.reading = readString (note, "reading");
+
+        if (const auto vibrato = note.getProperty ("vibrato", {}); vibrato.getDynamicObject() != nullptr)
+        {
+            noteVibrato v;
+            v.depth = readOptionalNumber (vibrato, "depth").value_or (v.depth);
+            v.rate = readOptionalNumber (vibrato, "rate").value_or (v.rate);
+            v.start = readOptionalNumber (vibrato, "start").value_or (v.start);
+            read.vibrato = v;
+        }
+
+        if (const auto portamento = note.getProperty ("portamento", {}); portamento.getDynamicObject() != nullptr)
+        {
+            notePortamento p;
+            p.in = readOptionalNumber (portamento, "in").value_or (p.in);
+            p.out = readOptionalNumber (portamento, "out").value_or (p.out);
+            read.portamento = p;
+        }
+
         instrument.notes.add (read);
     }
 

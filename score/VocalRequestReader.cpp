@@ -173,6 +173,49 @@ bool readMetadata (Reader& r, const juce::var& root, vocalMetadata& metadata)
     return true;
 }
 
+// A note's own vibrato and portamento: objects of numbers, each number optional.
+bool readExpression (Reader& r, const juce::var& value, const juce::String& notePath, vocalNote& note)
+{
+    juce::var vibrato, portamento;
+
+    if (! r.object (value, notePath, "vibrato", vibrato, false) || ! r.object (value, notePath, "portamento", portamento, false))
+        return false;
+
+    const auto read = [&r] (const juce::var& object, const juce::String& path, const char* name, double& target) {
+        std::optional<double> number;
+
+        if (! r.optionalNumber (object, path, name, number))
+            return false;
+
+        target = number.value_or (target);
+        return true;
+    };
+
+    if (! vibrato.isVoid())
+    {
+        const auto path = Reader::join (notePath, "vibrato");
+        noteVibrato v;
+
+        if (! read (vibrato, path, "depth", v.depth) || ! read (vibrato, path, "rate", v.rate) || ! read (vibrato, path, "start", v.start))
+            return false;
+
+        note.vibrato = v;
+    }
+
+    if (! portamento.isVoid())
+    {
+        const auto path = Reader::join (notePath, "portamento");
+        notePortamento p;
+
+        if (! read (portamento, path, "in", p.in) || ! read (portamento, path, "out", p.out))
+            return false;
+
+        note.portamento = p;
+    }
+
+    return true;
+}
+
 bool readInstrument (Reader& r, const juce::var& item, const juce::String& path, vocalInstrument& instrument)
 {
     const juce::Array<juce::var>* notes = nullptr;
@@ -192,7 +235,7 @@ bool readInstrument (Reader& r, const juce::var& item, const juce::String& path,
             || ! r.integer (value, notePath, "end", note.end) || ! r.string (value, notePath, "word", note.word, false)
             || ! r.integer (value, notePath, "pitch", note.pitch) || ! r.optionalNumber (value, notePath, "breathiness", note.breathiness)
             || ! r.optionalNumber (value, notePath, "tension", note.tension) || ! r.optionalNumber (value, notePath, "gender", note.gender)
-            || ! r.string (value, notePath, "reading", note.reading, false))
+            || ! r.string (value, notePath, "reading", note.reading, false) || ! readExpression (r, value, notePath, note))
             return false;
 
         instrument.notes.add (note);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "notePortamento.h"
+#include "noteVibrato.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -18,4 +21,6 @@ struct vocalNote
     int pitch = 0;
     std::optional<double> breathiness {}, tension {}, gender {};
     juce::String reading {};
+    std::optional<noteVibrato> vibrato {};
+    std::optional<notePortamento> portamento {};
 };

@@ -61,6 +61,12 @@ juce::String PhrasePlan::key (const juce::String& voice, PitchCurve::Expression 
 
         for (const auto& turn : note.turns)
             text << "," << sampleAt (turn.start, rate) << ">" << turn.pitch;
+
+        if (note.vibrato.has_value())
+            text << ",v" << juce::String (note.vibrato->depth, 2) << "/" << juce::String (note.vibrato->rate, 3) << "/" << juce::String (note.vibrato->start, 4);
+
+        if (note.portamento.has_value())
+            text << ",p" << juce::String (note.portamento->in, 2) << "/" << juce::String (note.portamento->out, 2);
     }
 
     return text;

@@ -26,6 +26,10 @@ struct PhrasePlan
         // without a breath.
         bool continues = false;
 
+        // The user's own vibrato and glides, when set.
+        std::optional<noteVibrato> vibrato {};
+        std::optional<notePortamento> portamento {};
+
         // Where the held syllable moves on to a new pitch, after notes joined to it.
         struct Turn
         {

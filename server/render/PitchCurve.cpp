@@ -30,10 +30,21 @@ PitchCurve::PitchCurve (std::vector<Note> notesToSing, Expression expressionToUs
     for (size_t i = 0; i + 1 < notes.size(); ++i)
     {
         const auto join = notes[i + 1].start;
+        const auto step = (double) (notes[i + 1].pitch - notes[i].pitch);
+
+        // The user's glide: out of the one note and into the other, each within half its note.
+        if (expression.glide && (notes[i].portamento.has_value() || notes[i + 1].portamento.has_value()))
+        {
+            const auto out = std::min (notes[i].portamento.value_or (notePortamento {}).out / 1000.0, 0.5 * (notes[i].end - notes[i].start));
+            const auto in = std::min (notes[i + 1].portamento.value_or (notePortamento {}).in / 1000.0, 0.5 * (notes[i + 1].end - notes[i + 1].start));
+            joins.push_back ({ join + (in - out) / 2.0, (in + out) / 2.0, step });
+            continue;
+        }
+
         const auto room = std::min (notes[i].end - notes[i].start, notes[i + 1].end - notes[i + 1].start);
         const auto width = expression.glide ? std::min (glideSeconds, 0.5 * room) : 0.0;
         const auto lead = std::min (glideLead, width / 2.0);
-        joins.push_back ({ notes[i + 1].afterUnvoiced ? join + lead : join - lead, width / 2.0, (double) (notes[i + 1].pitch - notes[i].pitch) });
+        joins.push_back ({ notes[i + 1].afterUnvoiced ? join + lead : join - lead, width / 2.0, step });
     }
 
     vibratos.resize (notes.size());
@@ -44,11 +55,21 @@ PitchCurve::PitchCurve (std::vector<Note> notesToSing, Expression expressionToUs
         const auto rate = vibratoRate * (0.95 + 0.1 * random.nextDouble());
         const auto phase = random.nextDouble() * 0.5;
 
+        // Until the glide into the next note begins.
+        const auto to = i < joins.size() ? joins[i].centre - joins[i].halfWidth : note.end;
+
+        // The user's vibrato is sung as set, on a note of any length.
+        if (const auto& own = note.vibrato)
+        {
+            if (expression.vibrato && own->depth > 0.0)
+                vibratos[i] = { note.start + own->start * (note.end - note.start), to, own->rate, phase, own->depth / 100.0 };
+
+            continue;
+        }
+
         if (! expression.vibrato || note.end - note.start < vibratoShortestNote)
             continue;
 
-        // Until the glide into the next note begins.
-        const auto to = i < joins.size() ? joins[i].centre - joins[i].halfWidth : note.end;
         vibratos[i] = { note.start + vibratoDelay, to, rate, phase };
     }
 }
@@ -79,7 +100,7 @@ double PitchCurve::pitchAt (double t) const
     if (const auto& v = vibratos[i]; t >= v.from && t < v.to)
     {
         const auto grown = std::min ({ 1.0, (t - v.from) / vibratoFade, (v.to - t) / 0.1 });
-        pitch += vibratoDepth * grown * std::sin (twoPi * (v.rate * (t - v.from) + v.phase));
+        pitch += v.depth * grown * std::sin (twoPi * (v.rate * (t - v.from) + v.phase));
     }
 
     if (expression.vibrato)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "score/notePortamento.h"
+#include "score/noteVibrato.h"
+
 #include <juce_core/juce_core.h>
+#include <optional>
 
 #include <vector>
 
@@ -17,6 +21,10 @@ public:
         // Sung after an unvoiced consonant: the glide into it cannot be heard before its
         // start, so it lands just after instead of just before.
         bool afterUnvoiced = false;
+        // The user's own, in place of the voice's: vibrato (depth 0 for none) and how long
+        // the glides in and out take.
+        std::optional<noteVibrato> vibrato {};
+        std::optional<notePortamento> portamento {};
     };
 
     struct Expression
@@ -58,6 +66,7 @@ private:
     struct Vibrato
     {
         double from = 0.0, to = 0.0, rate = 0.0, phase = 0.0; // none when to <= from
+        double depth = vibratoDepth;
     };
 
     std::vector<Note> notes;

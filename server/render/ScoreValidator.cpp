@@ -47,6 +47,9 @@ juce::String ScoreValidator::check (const createVocalRequest& request, juce::Str
     if (auto fault = badReading (request, userMessage); fault.isNotEmpty())
         return fault;
 
+    if (auto fault = badExpression (request, userMessage); fault.isNotEmpty())
+        return fault;
+
     const auto& metadata = request.metadata;
 
     if (metadata.ticksPerBeat < 1 || metadata.ticksPerBeat > maxTicksPerBeat)
@@ -146,6 +149,47 @@ juce::String ScoreValidator::badReading (const createVocalRequest& request, juce
             userMessage = juce::String (juce::CharPointer_UTF8 ("第 ")) + juce::String (i + 1) + juce::String (juce::CharPointer_UTF8 (" 個音符的讀音「")) + shown
                           + juce::String (juce::CharPointer_UTF8 ("」不是國語的音節"));
             return "instruments[" + juce::String (k) + "].notes[" + juce::String (i) + "].reading \"" + shown + "\" is not a Mandarin syllable";
+        }
+    }
+
+    return {};
+}
+
+juce::String ScoreValidator::badExpression (const createVocalRequest& request, juce::String& userMessage)
+{
+    struct Limit
+    {
+        const char* key;
+        const char* said; // the key in the user's words
+        double low, high, value;
+    };
+
+    for (int k = 0; k < request.instruments.size(); ++k)
+    {
+        const auto& notes = request.instruments.getReference (k).notes;
+
+        for (int i = 0; i < notes.size(); ++i)
+        {
+            const auto& note = notes.getReference (i);
+            std::vector<Limit> limits;
+
+            if (const auto& v = note.vibrato)
+                limits.insert (limits.end(), { { "vibrato.depth", "抖音深度（音分）", 0.0, noteVibrato::maxDepth, v->depth }, { "vibrato.rate", "抖音速度（Hz）", noteVibrato::minRate, noteVibrato::maxRate, v->rate }, { "vibrato.start", "抖音開始的位置（音符長度的比例）", 0.0, 1.0, v->start } });
+
+            if (const auto& p = note.portamento)
+                limits.insert (limits.end(), { { "portamento.in", "滑音進入的長度（毫秒）", 0.0, notePortamento::maxMs, p->in }, { "portamento.out", "滑音離開的長度（毫秒）", 0.0, notePortamento::maxMs, p->out } });
+
+            for (const auto& limit : limits)
+            {
+                if (limit.value >= limit.low && limit.value <= limit.high)
+                    continue;
+
+                const auto range = juce::String (limit.low) + " to " + juce::String (limit.high);
+                userMessage = juce::String (juce::CharPointer_UTF8 ("第 ")) + juce::String (i + 1) + juce::String (juce::CharPointer_UTF8 (" 個音符的")) + juce::String (juce::CharPointer_UTF8 (limit.said))
+                              + juce::String (juce::CharPointer_UTF8 ("須在 ")) + juce::String (limit.low) + juce::String (juce::CharPointer_UTF8 (" 到 ")) + juce::String (limit.high)
+                              + juce::String (juce::CharPointer_UTF8 (" 之間，不能是 ")) + juce::String (limit.value);
+                return "instruments[" + juce::String (k) + "].notes[" + juce::String (i) + "]." + limit.key + " must be " + range + ", not " + juce::String (limit.value);
+            }
         }
     }
 

@@ -148,6 +148,8 @@ std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, c
         planned.tension = note.tension.value_or (options.tension);
         planned.gender = note.gender.value_or (options.gender);
         planned.continues = sung.continues;
+        planned.vibrato = note.vibrato;
+        planned.portamento = note.portamento;
         notes.push_back (planned);
     }
 
@@ -224,13 +226,13 @@ Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const
         // A held syllable's turns glide from pitch to pitch as between legato notes.
         for (const auto& turn : note.turns)
         {
-            line.push_back ({ start - phrase.origin, turn.start - phrase.origin, pitch, afterUnvoiced });
+            line.push_back ({ start - phrase.origin, turn.start - phrase.origin, pitch, afterUnvoiced, note.vibrato, note.portamento });
             start = turn.start;
             pitch = turn.pitch;
             afterUnvoiced = false;
         }
 
-        line.push_back ({ start - phrase.origin, note.end - phrase.origin, pitch, afterUnvoiced });
+        line.push_back ({ start - phrase.origin, note.end - phrase.origin, pitch, afterUnvoiced, note.vibrato, note.portamento });
     }
 
     auto laid = layOut (phrase, sources, shape, seed);

@@ -20,6 +20,7 @@ inline constexpr Kind noBody { 400, 40004, "請求沒有內容" };
 inline constexpr Kind badReading { 400, 40005, "音符的讀音不是國語的音節" };
 inline constexpr Kind badWords { 400, 40006, "歌詞的格式有誤，無法查詢讀音" };
 inline constexpr Kind badWait { 400, 40007, "等待的秒數須是 0 到 5 之間的數字" };
+inline constexpr Kind badExpression { 400, 40008, "音符的抖音或滑音設定超出範圍" };
 inline constexpr Kind noRoute { 404, 40400, "找不到這個服務位址" };
 inline constexpr Kind noJob { 404, 40401, "找不到這個歌聲任務" };
 inline constexpr Kind scoreTooLarge { 413, 41301, "樂譜太大了" };

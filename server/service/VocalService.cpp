@@ -550,6 +550,9 @@ struct VocalService::Impl
         if ((error = ScoreValidator::badReading (score, userMessage)).isNotEmpty())
             return sendError (response, ServiceErrors::badReading, error, userMessage);
 
+        if ((error = ScoreValidator::badExpression (score, userMessage)).isNotEmpty())
+            return sendError (response, ServiceErrors::badExpression, error, userMessage);
+
         if ((error = ScoreValidator::check (score, userMessage)).isNotEmpty())
             return sendJson (response, 422, errorResultToJsonText (ServiceErrors::make (ServiceErrors::invalidScore, error, userMessage)));
 

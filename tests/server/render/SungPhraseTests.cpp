@@ -1,3 +1,4 @@
+#include "PitchCurve.h"
 #include "support/FrameMeasures.h"
 #include "support/LegatoSong.h"
 #include "support/ScoreBuilder.h"
@@ -344,5 +345,67 @@ TEST (SungPhraseMelisma, AHeldSyllableTurnsToTheNewPitchWithoutAConsonant)
         const auto onA = sing (utf8 ("啊"), utf8 ("一"));
         EXPECT_LT (openness (onI, middle), 0.1);
         EXPECT_GT (openness (onA, middle), 0.3);
+    }
+}
+
+// A note's own vibrato is sung at the depth and rate set, from where it is set to start;
+// depth 0 leaves the line flat; its own portamento sets how long the glide into it takes.
+TEST (SungPhraseExpression, ANotesOwnVibratoAndPortamentoAreSungAsSet)
+{
+    for (const auto* model : { kDefaultVoiceModel, kFemaleVoiceModel })
+    {
+        SCOPED_TRACE (model);
+        const auto low = juce::String (model) == kFemaleVoiceModel ? 64 : 52;
+
+        // A short note, then a long one (2 s) with the settings under test.
+        const auto sing = [&] (std::optional<noteVibrato> vibrato, std::optional<notePortamento> portamento) {
+            ScoreBuilder score (480, model);
+            score.tempos ({ { 0, 120.0 } }).meters ({ { 0, 4, 4 } });
+            score.note (480, 960, utf8 ("啊"), low).note (960, 2880, utf8 ("啊"), low + 5);
+            auto& second = score.request.instruments.getReference (0).notes.getReference (1);
+            second.vibrato = vibrato;
+            second.portamento = portamento;
+            juce::AudioBuffer<float> vocal;
+            EXPECT_TRUE (VocalRenderer::render (score.request, vocal).isEmpty());
+            return vocal;
+        };
+
+        const auto start = seconds (960), end = seconds (2880);
+
+        const struct
+        {
+            double depth, rate, start;
+        } settings[] = { { 60.0, 4.5, 0.2 }, { 25.0, 7.0, 0.3 } };
+
+        for (const auto& set : settings)
+        {
+            const auto vocal = sing (noteVibrato { set.depth, set.rate, set.start }, std::nullopt);
+            // From where it has grown to its depth to where the note begins to end.
+            const auto from = start + set.start * (end - start) + PitchCurve::vibratoFade + 0.05, to = end - 0.15;
+            const auto v = vibratoOf (centsBetween (vocal, from, to, low + 5, 0.002), to - from);
+            EXPECT_NEAR (v.rateHz, set.rate, 0.15 * set.rate) << set.depth;
+            EXPECT_NEAR (v.depthCents, set.depth, 0.15 * set.depth) << set.depth;
+        }
+
+        // None: flat within 5 cents once the glide is over.
+        {
+            const auto vocal = sing (noteVibrato { 0.0, 5.0, 0.0 }, std::nullopt);
+            const auto cents = centsBetween (vocal, start + 0.2, end - 0.15, low + 5, 0.002);
+            ASSERT_GE (cents.size(), 100u);
+            const auto centre = Yin::median (cents);
+            auto spread = cents;
+            for (auto& c : spread)
+                c = std::abs (c - centre);
+            std::sort (spread.begin(), spread.end());
+            EXPECT_LT (spread[spread.size() * 95 / 100], 5.0);
+        }
+
+        // A slow glide in is still on its way 120 ms after the join; a quick one has arrived.
+        const auto heardAt = [&] (const juce::AudioBuffer<float>& vocal, double t) { return Yin::median (centsBetween (vocal, t - 0.01, t + 0.01, low, 0.002)); };
+        const auto slow = sing (std::nullopt, notePortamento { 250.0, 65.0 });
+        const auto quick = sing (std::nullopt, notePortamento { 20.0, 20.0 });
+        EXPECT_LT (heardAt (slow, start + 0.12), 400.0);
+        EXPECT_GT (heardAt (slow, start + 0.12), 100.0);
+        EXPECT_NEAR (heardAt (quick, start + 0.12), 500.0, 30.0);
     }
 }

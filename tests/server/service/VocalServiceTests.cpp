@@ -467,6 +467,50 @@ TEST_F (VocalServiceTest, AChosenReadingIsSungAndOneMandarinDoesNotHaveIsRefused
     expectErrorDocument (postScore (withReading ("huan2").replace ("\"reading\": \"huan2\"", "\"reading\": 2")), 422, 42201, "reading");
 }
 
+// A note's own vibrato and portamento go through as set; a value out of its range is a
+// bad request naming the key and the range, in the user's words too; a wrong type is a
+// score that cannot be read.
+TEST_F (VocalServiceTest, ANotesVibratoAndPortamentoAreTakenOrRefusedNamingTheKey)
+{
+    const auto withExpression = [] (std::optional<noteVibrato> vibrato, std::optional<notePortamento> portamento) {
+        ScoreBuilder score (480);
+        score.note (0, 480, utf8 ("他"), 60);
+        score.note (480, 1440, utf8 ("還"), 62);
+        auto& note = score.request.instruments.getReference (0).notes.getReference (1);
+        note.vibrato = vibrato;
+        note.portamento = portamento;
+        return vocalRequestToJsonText (score.request);
+    };
+
+    const auto taken = postScore (withExpression (noteVibrato { 50.0, 6.0, 0.3 }, notePortamento { 120.0, 40.0 }));
+    ASSERT_TRUE (taken);
+    EXPECT_EQ (taken->status, 201);
+
+    const struct
+    {
+        std::optional<noteVibrato> vibrato;
+        std::optional<notePortamento> portamento;
+        const char* key;
+        const char* said;
+    } bad[] = {
+        { noteVibrato { 120.0, 6.0, 0.3 }, std::nullopt, "instruments[0].notes[1].vibrato.depth must be 0 to 100, not 120", "抖音深度" },
+        { noteVibrato { 50.0, 12.0, 0.3 }, std::nullopt, "vibrato.rate must be 3 to 9", "抖音速度" },
+        { noteVibrato { 50.0, 6.0, 1.5 }, std::nullopt, "vibrato.start must be 0 to 1", "抖音開始" },
+        { std::nullopt, notePortamento { -5.0, 40.0 }, "portamento.in must be 0 to 300", "滑音進入" },
+        { std::nullopt, notePortamento { 40.0, 301.0 }, "portamento.out must be 0 to 300", "滑音離開" },
+    };
+
+    for (const auto& c : bad)
+    {
+        const auto refused = postScore (withExpression (c.vibrato, c.portamento));
+        expectErrorDocument (refused, 400, 40008, c.key);
+        EXPECT_TRUE (jsonOf (refused)["externalMessage"].toString().contains (utf8 ("第 2 個音符的") + utf8 (c.said))) << jsonOf (refused)["externalMessage"].toString();
+    }
+
+    const auto typed = withExpression (noteVibrato {}, std::nullopt);
+    expectErrorDocument (postScore (typed.replace ("\"depth\": 40.0", "\"depth\": \"deep\"")), 422, 42201, "vibrato.depth is not a number");
+}
+
 TEST_F (VocalServiceTest, MidiConversionAnswersAScoreOrItsError)
 {
     MidiTrackBytes track;
