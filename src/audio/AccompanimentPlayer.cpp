@@ -84,6 +84,11 @@ void AccompanimentPlayer::setParts (const juce::Array<accompanimentPart>& parts,
     int madePrograms[16] {};
     auto made = eventsOf (parts, header, madePrograms);
 
+    // The song is settled after every edit: parts that play as before go on sounding
+    // rather than start again from the play head. Only this thread writes the list.
+    if (made == events && std::equal (std::begin (madePrograms), std::end (madePrograms), std::begin (programs)))
+        return;
+
     const juce::SpinLock::ScopedLockType hold (lock);
     events.swap (made);
     std::copy (std::begin (madePrograms), std::end (madePrograms), std::begin (programs));
@@ -105,7 +110,7 @@ void AccompanimentPlayer::prepare (double sampleRate, int blockSize)
 
 bool AccompanimentPlayer::isReady() const
 {
-    const juce::SpinLock::ScopedLockType hold (const_cast<juce::SpinLock&> (lock));
+    const juce::SpinLock::ScopedLockType hold (lock);
     return engine != nullptr && engine->rate == wantedRate.load();
 }
 

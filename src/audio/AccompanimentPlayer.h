@@ -50,6 +50,8 @@ private:
         int channel = 0; // 0-15
         int pitch = 0;
         int velocity = 0; // 0 lets the note go
+
+        bool operator== (const Event& other) const { return seconds == other.seconds && channel == other.channel && pitch == other.pitch && velocity == other.velocity; }
     };
 
     struct Engine;
@@ -64,7 +66,7 @@ private:
     void render (const juce::AudioSourceChannelInfo& info, int from, int count);
 
     // Guards the events, the programs and the engine between the threads.
-    juce::SpinLock lock;
+    mutable juce::SpinLock lock;
     std::vector<Event> events;
     int programs[16] {};
     bool eventsChanged = false;

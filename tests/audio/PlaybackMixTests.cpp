@@ -291,3 +291,36 @@ TEST_F (PlaybackMixTest, TheAccompanimentRenderedWholeHasEachNoteAtItsTime)
     EXPECT_NEAR (onsets[1], 4.0 / 3.0, 0.002);
     EXPECT_NEAR (onsets[2], 2.0, 0.002);
 }
+
+// The song is settled after every edit of the vocal: parts that have not changed go on
+// sounding through it, and a changed part is heard from then on.
+TEST_F (PlaybackMixTest, AnEditOfTheVocalLeavesHeldAccompanimentSounding)
+{
+    vocalMetadata header;
+    header.ticksPerBeat = 480;
+    header.numberOfBars = 2;
+    header.tempoChanges = { tempoChange { 0, 120.0 } };
+    header.timeSignatureChanges = { timeSignatureChange { 0, 4, 4 } };
+    accompanimentPart strings { 48, 2, "Strings", {} };
+    strings.notes.add ({ 0, 3840, 60, 100 });
+    mix.accompaniment.setParts ({ strings }, header);
+
+    for (int waited = 0; waited < 10000 && ! mix.accompaniment.isReady(); waited += 10)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (mix.accompaniment.isReady());
+
+    transport.setPosition (0.0);
+    transport.start();
+    pull (0.8);
+
+    // Settled again as it was: the held note is not cut.
+    mix.accompaniment.setParts ({ strings }, header);
+    const auto held = pull (1.2);
+    EXPECT_GT (peak (held, 1.0, 1.2), 0.01f) << "the held chord stopped at the edit";
+
+    // A part that changed plays as it now is: the note now ends at 2.2 s.
+    strings.notes.getReference (0).end = 2112;
+    mix.accompaniment.setParts ({ strings }, header);
+    const auto after = pull (1.8);
+    EXPECT_LT (peak (after, 1.5, 1.8), 0.1f * peak (after, 0.0, 0.2)) << "the note sounds on past its new end";
+}
