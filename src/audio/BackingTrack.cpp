@@ -98,7 +98,7 @@ void BackingTrack::prepare (double sampleRate)
 
 bool BackingTrack::isReady() const
 {
-    const juce::SpinLock::ScopedLockType hold (const_cast<juce::SpinLock&> (lock));
+    const juce::SpinLock::ScopedLockType hold (lock);
     return audio != nullptr && audioRate == rate.load();
 }
 
@@ -125,9 +125,8 @@ juce::AudioBuffer<float> BackingTrack::read (const juce::String& file, double ou
     const auto outFrames = (size_t) std::ceil ((double) inFrames * outputRate / decoded.rate);
     std::vector<float> resampled (outFrames * (size_t) decoded.channels);
     size_t done = 0;
-    const auto spec = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-
-    if (const auto error = soxr_oneshot (decoded.rate, outputRate, (unsigned) decoded.channels, decoded.frames.data(), inFrames, nullptr, resampled.data(), outFrames, &done, &spec, nullptr, nullptr))
+    // Interleaved floats in and out: libsoxr's own default formats.
+    if (const auto error = soxr_oneshot (decoded.rate, outputRate, (unsigned) decoded.channels, decoded.frames.data(), inFrames, nullptr, resampled.data(), outFrames, &done, nullptr, nullptr, nullptr))
     {
         failure = error;
         return buffer;

@@ -44,7 +44,7 @@ public:
 private:
     void run() override;
 
-    juce::SpinLock lock;
+    mutable juce::SpinLock lock;
     std::unique_ptr<juce::AudioBuffer<float>> audio, retired; // guarded by `lock`
     double audioRate = 0.0; // guarded by `lock`
 

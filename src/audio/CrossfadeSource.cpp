@@ -1,5 +1,7 @@
 #include "CrossfadeSource.h"
 
+#include <algorithm>
+
 void CrossfadeSource::swapTo (juce::PositionableAudioSource* next, bool fade)
 {
     const juce::ScopedLock sl (lock);
@@ -51,26 +53,24 @@ void CrossfadeSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
 
     const auto channels = juce::jmin (info.buffer->getNumChannels(), fadeBuffer.getNumChannels());
 
-    // A block bigger than prepared is faded in pieces the buffer holds.
+    // A block bigger than prepared is faded in pieces the buffer holds; the old source is
+    // read only while it is still heard.
     for (int done = 0; done < info.numSamples && fadeLeft > 0;)
     {
-        const auto count = juce::jmin (info.numSamples - done, fadeBuffer.getNumSamples());
+        const auto count = std::min ({ info.numSamples - done, fadeBuffer.getNumSamples(), fadeLeft });
         juce::AudioSourceChannelInfo old (&fadeBuffer, 0, count);
         outgoing->getNextAudioBlock (old);
 
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i, --fadeLeft)
         {
             // Linear: the two renders are mostly the same voice in phase, so the sum holds its level.
-            const auto out = fadeLeft > 0 ? (float) fadeLeft / (float) fadeLength : 0.0f;
+            const auto out = (float) fadeLeft / (float) fadeLength;
 
             for (int c = 0; c < channels; ++c)
             {
                 auto* sample = info.buffer->getWritePointer (c, info.startSample + done + i);
                 *sample = *sample * (1.0f - out) + fadeBuffer.getSample (c, i) * out;
             }
-
-            if (fadeLeft > 0)
-                --fadeLeft;
         }
 
         done += count;

@@ -9,6 +9,7 @@
 #include "support/X11Session.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -251,10 +252,11 @@ TEST_F (SoundTest, PreviewAndMetronomeAreHeardUntilSwitchedOff)
     pumpMessagesFor (600);
     auto recorded = sink.stopRecording();
 
-    const auto loudest = [] (const std::vector<float>& samples) {
+    // The loudest sample of samples [from, to), and where it is.
+    const auto loudest = [] (const std::vector<float>& samples, size_t from = 0, size_t to = std::numeric_limits<size_t>::max()) {
         float most = 0.0f;
-        size_t at = 0;
-        for (size_t i = 0; i < samples.size(); ++i)
+        size_t at = from;
+        for (auto i = from; i < samples.size() && i < to; ++i)
             if (std::abs (samples[i]) > most)
                 most = std::abs (samples[(at = i)]);
         return std::make_pair (at, most);
@@ -288,9 +290,7 @@ TEST_F (SoundTest, PreviewAndMetronomeAreHeardUntilSwitchedOff)
     {
         if (std::abs (recorded[i]) > 0.05f)
         {
-            const auto [at, level] = loudest (std::vector<float> (recorded.begin() + (std::ptrdiff_t) i, recorded.begin() + (std::ptrdiff_t) juce::jmin (recorded.size(), i + (size_t) (0.03 * rate))));
-            clicks.push_back ({ (double) i / rate, level });
-            juce::ignoreUnused (at);
+            clicks.push_back ({ (double) i / rate, loudest (recorded, i, i + (size_t) (0.03 * rate)).second });
             i += (size_t) (0.2 * rate);
         }
     }

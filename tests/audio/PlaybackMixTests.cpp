@@ -47,6 +47,20 @@ struct PlaybackMixTest : public testing::Test
         return most;
     }
 
+    // Where sound begins after silence: the first sample over `level`, then none for
+    // `ringing` seconds, while that sound dies away.
+    static std::vector<double> onsets (const std::vector<float>& heard, float level, double ringing)
+    {
+        std::vector<double> found;
+        for (size_t i = 0; i < heard.size(); ++i)
+            if (std::abs (heard[i]) > level)
+            {
+                found.push_back ((double) i / rate);
+                i += (size_t) (ringing * rate);
+            }
+        return found;
+    }
+
     // Zero crossings a second over a stretch: twice the frequency of a pure tone.
     static double crossingsPerSecond (const std::vector<float>& heard, double from, double to)
     {
@@ -170,18 +184,7 @@ TEST_F (PlaybackMixTest, TheAccompanimentPlaysEachNoteWhereTheTempoMapPutsIt)
     transport.start();
     const auto heard = pull (3.0);
 
-    const auto onsets = [&] (const std::vector<float>& samples) {
-        std::vector<double> found;
-        for (size_t i = 0; i < samples.size(); ++i)
-            if (std::abs (samples[i]) > 0.01f)
-            {
-                found.push_back ((double) i / rate);
-                i += (size_t) (0.3 * rate);
-            }
-        return found;
-    };
-
-    const auto found = onsets (heard);
+    const auto found = onsets (heard, 0.01f, 0.3);
     const std::vector<double> expected { 0.0, 0.5, 1.0, 2.0 }; // the fifth falls past 3 s
     ASSERT_EQ (found.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -276,20 +279,13 @@ TEST_F (PlaybackMixTest, TheAccompanimentRenderedWholeHasEachNoteAtItsTime)
     ASSERT_EQ (whole.getNumChannels(), 2);
     EXPECT_GE (whole.getNumSamples(), (int) (2.0 * rate)) << "the last hit's ring was cut";
 
-    std::vector<float> left (whole.getReadPointer (0), whole.getReadPointer (0) + whole.getNumSamples());
-    std::vector<double> onsets;
-    for (size_t i = 0; i < left.size(); ++i)
-        if (std::abs (left[i]) > 0.01f)
-        {
-            onsets.push_back ((double) i / rate);
-            i += (size_t) (0.25 * rate);
-        }
+    const auto found = onsets ({ whole.getReadPointer (0), whole.getReadPointer (0) + whole.getNumSamples() }, 0.01f, 0.25);
 
     // At 90 bpm a beat is 2/3 s: ticks 240, 960 and 1440 are 1/3, 4/3 and 2 s.
-    ASSERT_EQ (onsets.size(), 3u);
-    EXPECT_NEAR (onsets[0], 1.0 / 3.0, 0.002);
-    EXPECT_NEAR (onsets[1], 4.0 / 3.0, 0.002);
-    EXPECT_NEAR (onsets[2], 2.0, 0.002);
+    ASSERT_EQ (found.size(), 3u);
+    EXPECT_NEAR (found[0], 1.0 / 3.0, 0.002);
+    EXPECT_NEAR (found[1], 4.0 / 3.0, 0.002);
+    EXPECT_NEAR (found[2], 2.0, 0.002);
 }
 
 // The song is settled after every edit of the vocal: parts that have not changed go on
