@@ -47,6 +47,25 @@ struct PlaybackMixTest : public testing::Test
         return most;
     }
 
+    // A song's header at 480 ticks a beat.
+    static vocalMetadata headerOf (int bars, juce::Array<tempoChange> tempos, juce::Array<timeSignatureChange> meters = { timeSignatureChange { 0, 4, 4 } })
+    {
+        vocalMetadata header;
+        header.ticksPerBeat = 480;
+        header.numberOfBars = bars;
+        header.tempoChanges = tempos;
+        header.timeSignatureChanges = meters;
+        return header;
+    }
+
+    // The synthesiser loads in the background once the mix is prepared.
+    bool synthesiserReady()
+    {
+        for (int waited = 0; waited < 10000 && ! mix.accompaniment.isReady(); waited += 10)
+            juce::Thread::sleep (10);
+        return mix.accompaniment.isReady();
+    }
+
     // Where sound begins after silence: the first sample over `level`, then none for
     // `ringing` seconds, while that sound dies away.
     static std::vector<double> onsets (const std::vector<float>& heard, float level, double ringing)
@@ -114,11 +133,7 @@ TEST_F (PlaybackMixTest, PitchesAreHeardTogetherWithTheVocalWhilePlaying)
 TEST_F (PlaybackMixTest, TheMetronomeClicksEachBeatInTheTempoMapOnlyWhilePlaying)
 {
     // 4/4 at 120 bpm for a bar, then 3/4 at 60 bpm.
-    vocalMetadata header;
-    header.ticksPerBeat = 480;
-    header.numberOfBars = 3;
-    header.tempoChanges = { tempoChange { 0, 120.0 }, tempoChange { 1920, 60.0 } };
-    header.timeSignatureChanges = { timeSignatureChange { 0, 4, 4 }, timeSignatureChange { 1920, 3, 4 } };
+    const auto header = headerOf (3, { tempoChange { 0, 120.0 }, tempoChange { 1920, 60.0 } }, { timeSignatureChange { 0, 4, 4 }, timeSignatureChange { 1920, 3, 4 } });
 
     const auto clicks = Metronome::clicksOf (header);
     const std::vector<std::pair<double, bool>> expected { { 0.0, true }, { 0.5, false }, { 1.0, false }, { 1.5, false }, { 2.0, true }, { 3.0, false }, { 4.0, false }, { 5.0, true }, { 6.0, false }, { 7.0, false } };
@@ -164,19 +179,13 @@ TEST_F (PlaybackMixTest, TheAccompanimentPlaysEachNoteWhereTheTempoMapPutsIt)
     ASSERT_NE (AccompanimentPlayer::soundFont(), juce::File()) << "no General MIDI SoundFont installed";
 
     // Side-stick hits on beats 1, 2 and 3 at 120 bpm, then the tempo halves: 1.0, 1.5, 2.5 s.
-    vocalMetadata header;
-    header.ticksPerBeat = 480;
-    header.numberOfBars = 2;
-    header.tempoChanges = { tempoChange { 0, 120.0 }, tempoChange { 960, 60.0 } };
-    header.timeSignatureChanges = { timeSignatureChange { 0, 4, 4 } };
+    const auto header = headerOf (2, { tempoChange { 0, 120.0 }, tempoChange { 960, 60.0 } });
     accompanimentPart kit { 0, accompanimentPart::drumChannel, "Drums", {} };
     for (const auto tick : { 0, 480, 960, 1440, 1920 })
         kit.notes.add ({ tick, tick + 60, 37, 127 });
     mix.accompaniment.setParts ({ kit }, header);
 
-    for (int waited = 0; waited < 10000 && ! mix.accompaniment.isReady(); waited += 10)
-        juce::Thread::sleep (10);
-    ASSERT_TRUE (mix.accompaniment.isReady());
+    ASSERT_TRUE (synthesiserReady());
 
     EXPECT_LT (peak (pull (0.5), 0.0, 0.5), 1e-4f) << "heard while stopped";
 
@@ -266,11 +275,7 @@ TEST_F (PlaybackMixTest, ABackingTrackThatCannotBeReadSaysWhy)
 // Rendered whole for an export, the parts sound as they play: each hit at its time.
 TEST_F (PlaybackMixTest, TheAccompanimentRenderedWholeHasEachNoteAtItsTime)
 {
-    vocalMetadata header;
-    header.ticksPerBeat = 480;
-    header.numberOfBars = 1;
-    header.tempoChanges = { tempoChange { 0, 90.0 } };
-    header.timeSignatureChanges = { timeSignatureChange { 0, 4, 4 } };
+    const auto header = headerOf (1, { tempoChange { 0, 90.0 } });
     accompanimentPart kit { 0, accompanimentPart::drumChannel, "Drums", {} };
     for (const auto tick : { 240, 960, 1440 })
         kit.notes.add ({ tick, tick + 60, 37, 127 });
@@ -292,18 +297,12 @@ TEST_F (PlaybackMixTest, TheAccompanimentRenderedWholeHasEachNoteAtItsTime)
 // sounding through it, and a changed part is heard from then on.
 TEST_F (PlaybackMixTest, AnEditOfTheVocalLeavesHeldAccompanimentSounding)
 {
-    vocalMetadata header;
-    header.ticksPerBeat = 480;
-    header.numberOfBars = 2;
-    header.tempoChanges = { tempoChange { 0, 120.0 } };
-    header.timeSignatureChanges = { timeSignatureChange { 0, 4, 4 } };
+    const auto header = headerOf (2, { tempoChange { 0, 120.0 } });
     accompanimentPart strings { 48, 2, "Strings", {} };
     strings.notes.add ({ 0, 3840, 60, 100 });
     mix.accompaniment.setParts ({ strings }, header);
 
-    for (int waited = 0; waited < 10000 && ! mix.accompaniment.isReady(); waited += 10)
-        juce::Thread::sleep (10);
-    ASSERT_TRUE (mix.accompaniment.isReady());
+    ASSERT_TRUE (synthesiserReady());
 
     transport.setPosition (0.0);
     transport.start();
