@@ -17,7 +17,7 @@ class LiveRender : private juce::Timer
 {
 public:
     // How long the song must stay unchanged before it is rendered.
-    static constexpr int quietMs = 250;
+    static constexpr int quietMs = 200;
 
     // Renders kept in the cache folder, besides the one the player holds.
     static constexpr int keptRenders = 8;

@@ -8,10 +8,10 @@ TEST (Diagnostics, WritesOneFlushedLineToStandardError)
 {
     testing::internal::CaptureStderr();
     Diagnostics::write ("[CreateVocalApi] start");
-    Diagnostics::write ("failed to parse to json, str: {\n  \"a\":\r\n 1\r}");
+    Diagnostics::write (juce::String (juce::CharPointer_UTF8 ("failed to parse to json, str: {\n  \"a\":\r\n \"\xe5\xa4\xa9\"\r}")));
     const auto output = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ (output, "[CreateVocalApi] start\nfailed to parse to json, str: {\\n  \"a\":\\n 1\\n}\n");
+    EXPECT_EQ (output, "[CreateVocalApi] start\nfailed to parse to json, str: {\\n  \"a\":\\n \"\xe5\xa4\xa9\"\\n}\n");
 }
 
 TEST (Diagnostics, LinesFromManyThreadsStayWhole)
