@@ -252,6 +252,45 @@ accompanimentPart readAccompanimentPart (const juce::var& element)
 
     return part;
 }
+
+// Only the curves drawn are written.
+juce::var toJson (const expressionCurves& curves)
+{
+    auto object = makeObject();
+
+    for (const auto& lane : expressionCurves::lanes())
+    {
+        const auto& points = curves.*lane.points;
+
+        if (points.isEmpty())
+            continue;
+
+        juce::Array<juce::var> items;
+
+        for (const auto& point : points)
+        {
+            auto item = makeObject();
+            set (item, "tick", point.tick);
+            set (item, "value", point.value);
+            items.add (item);
+        }
+
+        set (object, lane.key, items);
+    }
+
+    return object;
+}
+
+expressionCurves readCurves (const juce::var& object)
+{
+    expressionCurves curves;
+
+    for (const auto& lane : expressionCurves::lanes())
+        for (const auto& point : elementsOf (object.getProperty (lane.key, {})))
+            (curves.*lane.points).add ({ readInt (point, "tick"), juce::jlimit (lane.low, lane.high, readOptionalNumber (point, "value").value_or (lane.flat)) });
+
+    return curves;
+}
 } // namespace
 
 juce::var vocalRequestToJson (const createVocalRequest& request)
@@ -275,6 +314,9 @@ juce::var vocalRequestToJson (const createVocalRequest& request)
     if (! request.accompaniment.isEmpty())
         set (root, "accompaniment", toJsonArray (request.accompaniment));
 
+    if (! request.curves.isEmpty())
+        set (root, "curves", toJson (request.curves));
+
     auto audioConfig = makeObject();
     set (audioConfig, "encoding", request.encoding);
     set (audioConfig, "sampleRate", request.sampleRate);
@@ -289,6 +331,7 @@ juce::String midiConverterResultToJsonText (const midiConverterResult& score)
     request.metadata = score.metadata;
     request.instruments = score.instruments;
     request.accompaniment = score.accompaniment;
+    request.curves = score.curves;
     auto root = vocalRequestToJson (request);
     root.getDynamicObject()->removeProperty ("voice");
     root.getDynamicObject()->removeProperty ("audioConfig");
@@ -408,6 +451,8 @@ void readScore (const juce::var& root, midiConverterResult& result)
 
     for (const auto& element : elementsOf (root.getProperty ("accompaniment", {})))
         result.accompaniment.add (readAccompanimentPart (element));
+
+    result.curves = readCurves (root.getProperty ("curves", {}));
 }
 
 bool jsonToErrorResult (const juce::String& text, apiErrorResult& result)

@@ -216,6 +216,40 @@ bool readExpression (Reader& r, const juce::var& value, const juce::String& note
     return true;
 }
 
+// The song's curves: an object of optional arrays of {tick, value}.
+bool readCurves (Reader& r, const juce::var& root, expressionCurves& curves)
+{
+    juce::var object;
+
+    if (! r.object (root, {}, "curves", object, false))
+        return false;
+
+    if (object.isVoid())
+        return true;
+
+    for (const auto& lane : expressionCurves::lanes())
+    {
+        const juce::Array<juce::var>* points = nullptr;
+
+        if (! r.array (object, "curves", lane.key, points, false))
+            return false;
+
+        for (int i = 0; i < points->size(); ++i)
+        {
+            const auto path = Reader::at ("curves", lane.key, i);
+            const auto& value = (*points)[i];
+            curvePoint point;
+
+            if (! r.element (value, path) || ! r.integer (value, path, "tick", point.tick) || ! r.number (value, path, "value", point.value))
+                return false;
+
+            (curves.*lane.points).add (point);
+        }
+    }
+
+    return true;
+}
+
 bool readInstrument (Reader& r, const juce::var& item, const juce::String& path, vocalInstrument& instrument)
 {
     const juce::Array<juce::var>* notes = nullptr;
@@ -306,6 +340,11 @@ bool VocalRequestReader::read (const juce::var& root, createVocalRequest& reques
     if (audioConfig.getDynamicObject() != nullptr
         && (! r.string (audioConfig, "audioConfig", "encoding", request.encoding, true)
             || ! r.string (audioConfig, "audioConfig", "sampleRate", request.sampleRate, true)))
+        return false;
+
+    request.curves = {};
+
+    if (! readCurves (r, root, request.curves))
         return false;
 
     request.instruments.clearQuick();

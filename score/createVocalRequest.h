@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accompanimentPart.h"
+#include "expressionCurves.h"
 #include "ScoreConstants.h"
 #include "vocalInstrument.h"
 #include "vocalMetadata.h"
@@ -27,6 +28,7 @@ struct createVocalRequest
 
     // Played with the vocal, never sung: kept with the song, left out of render requests.
     juce::Array<accompanimentPart> accompaniment;
+    expressionCurves curves;
     juce::String encoding { kDefaultEncoding };
     juce::String sampleRate { kDefaultSampleRate };
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accompanimentPart.h"
+#include "expressionCurves.h"
 #include "vocalInstrument.h"
 #include "vocalMetadata.h"
 
@@ -12,4 +13,5 @@ struct midiConverterResult
     vocalMetadata metadata;
     juce::Array<vocalInstrument> instruments;
     juce::Array<accompanimentPart> accompaniment;
+    expressionCurves curves;
 };

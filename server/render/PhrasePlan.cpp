@@ -48,7 +48,7 @@ std::vector<PhrasePlan> PhrasePlan::split (std::vector<Note> notes)
     return phrases;
 }
 
-juce::String PhrasePlan::key (const juce::String& voice, PitchCurve::Expression expression, double rate) const
+juce::String PhrasePlan::key (const juce::String& voice, PitchCurve::Expression expression, double rate, const ExpressionLanes& lanes) const
 {
     juce::String text;
     text << "phrase 2|" << voice << "|" << (expression.vibrato ? "v" : "-") << (expression.glide ? "g" : "-") << "|" << sampleAt (origin + lead, rate);
@@ -68,6 +68,9 @@ juce::String PhrasePlan::key (const juce::String& voice, PitchCurve::Expression 
         if (note.portamento.has_value())
             text << ",p" << juce::String (note.portamento->in, 2) << "/" << juce::String (note.portamento->out, 2);
     }
+
+    if (! lanes.isEmpty())
+        text << "|curves" << lanes.describe (origin, end(), rate);
 
     return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExpressionLanes.h"
 #include "PitchCurve.h"
 
 #include <juce_core/juce_core.h>
@@ -61,9 +62,13 @@ struct PhrasePlan
     // Notes in start order, one line: each ends at the latest where the next begins.
     static std::vector<PhrasePlan> split (std::vector<Note> notes);
 
-    // What the phrase is sung from, as text: the voice, the expression, and each note's
-    // syllable, pitch and times relative to the phrase (in samples at `rate`).
-    juce::String key (const juce::String& voice, PitchCurve::Expression expression, double rate) const;
+    // What the phrase is sung from, as text: the voice, the expression, each note's
+    // syllable, pitch and times relative to the phrase (in samples at `rate`), and the
+    // song's curves while it sings.
+    juce::String key (const juce::String& voice, PitchCurve::Expression expression, double rate, const ExpressionLanes& lanes) const;
+
+    // Where the phrase's sound ends in the score.
+    double end() const { return notes.empty() ? origin : notes.back().end; }
 
     // A note's time relative to the phrase, in samples at `rate`.
     int sampleAt (double seconds, double rate) const { return (int) std::lround ((seconds - origin) * rate); }

@@ -183,6 +183,14 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
         pulse.time = t;
         pulse.frequency = frequencyOf (line.curve.pitchAt (t / sampleRate));
 
+        // The drawn curves move the note's own breath and tension pulse by pulse.
+        if (const auto& lanes = line.lanes; ! lanes.breathiness.isEmpty() || ! lanes.tension.isEmpty())
+        {
+            const auto at = line.origin + t / sampleRate;
+            pulse.breathiness = ExpressionLanes::moved (note.voice.breathiness, lanes.breathiness, at);
+            pulse.tension = ExpressionLanes::moved (note.voice.tension, lanes.tension, at);
+        }
+
         if (t < note.onset)
         {
             // A voiced initial, its spoken frames spread over its sung length.

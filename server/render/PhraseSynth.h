@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExpressionLanes.h"
 #include "PitchCurve.h"
 #include "PulseSynth.h"
 #include "SpeechSynth.h"
@@ -64,11 +65,14 @@ public:
     };
 
     // What a phrase is sung along: its pitch curve (read in seconds from the phrase's
-    // start) and the times of its glottal pulses (PitchCurve::pulses).
+    // start), the times of its glottal pulses (PitchCurve::pulses), and the song's curves
+    // with where the phrase starts in the song.
     struct Line
     {
         const PitchCurve& curve;
         const std::vector<double>& pulses;
+        const ExpressionLanes& lanes;
+        double origin = 0.0;
     };
 
     // One note on its own, from its consonant to where it has given way to the next,

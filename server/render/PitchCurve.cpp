@@ -18,9 +18,10 @@ double smoothStep (double x)
 }
 } // namespace
 
-PitchCurve::PitchCurve (std::vector<Note> notesToSing, Expression expressionToUse, juce::uint64 seedToUse)
+PitchCurve::PitchCurve (std::vector<Note> notesToSing, Expression expressionToUse, juce::uint64 seedToUse, Lane bendToSing)
     : notes (std::move (notesToSing))
     , expression (expressionToUse)
+    , bend (std::move (bendToSing))
     , seed (seedToUse)
 {
     juce::Random random ((juce::int64) seedToUse);
@@ -106,7 +107,7 @@ double PitchCurve::pitchAt (double t) const
     if (expression.vibrato)
         pitch += driftDepth * (0.6 * std::sin (twoPi * 0.37 * t + driftPhases[0]) + 0.4 * std::sin (twoPi * 0.83 * t + driftPhases[1]));
 
-    return pitch;
+    return pitch + bend.valueAt (t, 0.0) / 100.0;
 }
 
 std::vector<double> PitchCurve::pulses (int length, double rate) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lane.h"
 #include "score/notePortamento.h"
 #include "score/noteVibrato.h"
 
@@ -47,8 +48,9 @@ public:
     static constexpr double driftDepth = 0.03;
 
     // Notes in time order; `seed` varies vibrato rates and the drift from phrase to phrase
-    // while keeping each phrase's curve the same every time it is sung.
-    PitchCurve (std::vector<Note> notes, Expression expression, juce::uint64 seed);
+    // while keeping each phrase's curve the same every time it is sung. `bend` is the user's
+    // pitch curve, in cents from the notes, on the phrase's time line.
+    PitchCurve (std::vector<Note> notes, Expression expression, juce::uint64 seed, Lane bend = {});
 
     double pitchAt (double seconds) const;
 
@@ -73,6 +75,7 @@ private:
     std::vector<Join> joins; // joins[i] leads from note i into note i + 1
     std::vector<Vibrato> vibratos; // one a note
     Expression expression;
+    Lane bend;
     double driftPhases[2] {};
     juce::uint64 seed = 0;
 };

@@ -126,7 +126,18 @@ PulseSynth::PulseSynth (const SyllableEnvelopes& syllableSpectrum, Voice voiceTo
     , heard ((size_t) bins)
     , sampled ((size_t) bins)
 {
-    GlottalSource::breath (voice.breathiness, voice.tension, rate / size, bins, breath.data());
+    shapeBreath (voice.breathiness, voice.tension);
+}
+
+void PulseSynth::shapeBreath (double breathiness, double tension)
+{
+    // Drawn curves change slowly: the shape is made again only when they have moved.
+    if (std::abs (breathiness - breathFor[0]) < 0.002 && std::abs (tension - breathFor[1]) < 0.002)
+        return;
+
+    breathFor[0] = breathiness;
+    breathFor[1] = tension;
+    GlottalSource::breath (breathiness, tension, rate / size, bins, breath.data());
 
     for (auto& share : breath)
         share = (float) std::min (2.0, share * voice.breath);
@@ -193,7 +204,9 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
     const auto aperiodic = (1.0f - share) * spectrum.aperiodicity (first) + share * spectrum.aperiodicity (second);
     const auto voiced = std::sqrt (1.0f - aperiodic);
 
-    GlottalSource::spectrum (pulse.frequency, voice.tension, pulse.lowpass, rate / size, bins, source.data());
+    const auto tension = pulse.tension.value_or (voice.tension);
+    shapeBreath (pulse.breathiness.value_or (voice.breathiness), tension);
+    GlottalSource::spectrum (pulse.frequency, tension, pulse.lowpass, rate / size, bins, source.data());
 
     // Breath: noise over about two periods around the pulse, of unit energy a bin, for
     // the source's share of it to shape.

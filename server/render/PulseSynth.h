@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <complex>
+#include <optional>
 #include <vector>
 
 // Sings the voiced sound of one syllable, one glottal pulse at a time: each pulse is the
@@ -41,6 +42,8 @@ public:
         double frequency = 100.0; // the fundamental, Hz
         float gain = 1.0f;
         double lowpass = 0.0; // Hz, or 0
+        // The voice's own when not set.
+        std::optional<double> breathiness, tension;
     };
 
     // How many samples of a pulse's sound come before its time and after it.
@@ -54,6 +57,7 @@ public:
 
 private:
     const std::complex<float>* tractOf (int frame);
+    void shapeBreath (double breathiness, double tension);
 
     const SyllableEnvelopes& spectrum;
     Voice voice;
@@ -64,4 +68,5 @@ private:
     std::vector<std::vector<std::complex<float>>> tracts; // by frame, made when first sung
     std::vector<std::complex<float>> source, work, noiseSpectrum;
     std::vector<float> breath, samples, heard, sampled;
+    double breathFor[2] { -1.0, -1.0 }; // the breathiness and tension `breath` was shaped for
 };

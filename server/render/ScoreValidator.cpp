@@ -193,6 +193,42 @@ juce::String ScoreValidator::badExpression (const createVocalRequest& request, j
         }
     }
 
+    return badCurve (request.curves, userMessage);
+}
+
+juce::String ScoreValidator::badCurve (const expressionCurves& curves, juce::String& userMessage)
+{
+    // The curves in the user's words, in the order of expressionCurves::lanes().
+    static const char* const said[] = { "音高曲線", "響度曲線", "氣聲曲線", "張力曲線", "性別曲線" };
+    const auto& lanes = expressionCurves::lanes();
+
+    for (size_t l = 0; l < lanes.size(); ++l)
+    {
+        const auto& lane = lanes[l];
+        const auto& points = curves.*lane.points;
+
+        for (int i = 0; i < points.size(); ++i)
+        {
+            const auto& point = points.getReference (i);
+            const auto where = "curves." + juce::String (lane.key) + "[" + juce::String (i) + "]";
+            const auto which = juce::String (juce::CharPointer_UTF8 (said[l])) + juce::String (juce::CharPointer_UTF8 ("的第 ")) + juce::String (i + 1)
+                               + juce::String (juce::CharPointer_UTF8 (" 個點"));
+
+            if (point.tick < 0)
+            {
+                userMessage = which + juce::String (juce::CharPointer_UTF8 ("不能在歌曲開始之前"));
+                return where + ".tick must not be negative, not " + juce::String (point.tick);
+            }
+
+            if (! (point.value >= lane.low && point.value <= lane.high))
+            {
+                userMessage = which + juce::String (juce::CharPointer_UTF8 ("須在 ")) + juce::String (lane.low) + juce::String (juce::CharPointer_UTF8 (" 到 "))
+                              + juce::String (lane.high) + juce::String (juce::CharPointer_UTF8 (" 之間，不能是 ")) + juce::String (point.value);
+                return where + ".value must be " + juce::String (lane.low) + " to " + juce::String (lane.high) + ", not " + juce::String (point.value);
+            }
+        }
+    }
+
     return {};
 }
 

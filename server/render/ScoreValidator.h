@@ -29,9 +29,14 @@ public:
     // the reason in the user's words in `userMessage`; empty when every reading is sound.
     static juce::String badReading (const createVocalRequest& request, juce::String& userMessage);
 
-    // The first note whose own vibrato or portamento is out of its range, named the same
-    // way (the key's path, the range and the value), with the reason in the user's words.
+    // The first note whose own vibrato or portamento is out of its range, or the first
+    // point of the song's curves out of its range, named the same way (the key's path, the
+    // range and the value), with the reason in the user's words.
     static juce::String badExpression (const createVocalRequest& request, juce::String& userMessage);
+
+    // The first point of the song's curves before its start or out of its curve's range
+    // (the curve's key, the point's index and the value), with the reason in the user's words.
+    static juce::String badCurve (const expressionCurves& curves, juce::String& userMessage);
 
     // The pitches a voice sings at their pitch (end excluded); the voice is in tune to
     // within 10 cents over the middle of it (male 36 to 84, female 48 to 96) and within 25

@@ -128,7 +128,7 @@ constexpr double genderRange = 1.2;
 // much above the note.
 constexpr double firstFormantAbove = 1.05;
 
-std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, const RenderOptions& options)
+std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, const ExpressionLanes& lanes, const RenderOptions& options)
 {
     const auto& metadata = request.metadata;
     const auto map = TempoMap::build (metadata.ticksPerBeat, metadata.tempoChanges);
@@ -147,6 +147,10 @@ std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, c
         planned.breathiness = note.breathiness.value_or (options.breathiness);
         planned.tension = note.tension.value_or (options.tension);
         planned.gender = note.gender.value_or (options.gender);
+
+        // A voice's size does not change within a note: the gender curve is taken note by note.
+        if (! lanes.gender.isEmpty())
+            planned.gender = std::clamp (planned.gender + lanes.gender.meanOver (planned.start, planned.end, 0.5) - 0.5, 0.0, 1.0);
         planned.continues = sung.continues;
         planned.vibrato = note.vibrato;
         planned.portamento = note.portamento;
@@ -211,7 +215,7 @@ struct Score
     int length = 0;
 };
 
-Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, PitchCurve::Expression expression, const VoiceShape& shape, juce::uint64 seed)
+Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, PitchCurve::Expression expression, const VoiceShape& shape, const ExpressionLanes& lanes, juce::uint64 seed)
 {
     std::vector<PitchCurve::Note> line;
 
@@ -237,7 +241,7 @@ Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const
 
     auto laid = layOut (phrase, sources, shape, seed);
     const auto length = laid.back().vowelEnd + 1;
-    PitchCurve curve (line, expression, seed);
+    PitchCurve curve (line, expression, seed, lanes.pitch.from (phrase.origin));
     auto pulses = curve.pulses (length, workRate);
     return { std::move (laid), std::move (curve), std::move (pulses), length };
 }
@@ -294,7 +298,8 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
     const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
     const auto voice = SpeechSynth::voiceFor (request.model);
     const auto shape = shapeOf (request.model);
-    const auto phrases = PhrasePlan::split (plannedNotes (request, options));
+    const auto lanes = ExpressionLanes::of (request);
+    const auto phrases = PhrasePlan::split (plannedNotes (request, lanes, options));
     const PitchCurve::Expression expression { options.vibrato, options.glide };
     std::vector<juce::String> keys;
     std::vector<Sung> sung (phrases.size());
@@ -302,7 +307,7 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
 
     for (size_t p = 0; p < phrases.size(); ++p)
     {
-        keys.push_back (phrases[p].key (request.model, expression, workRate));
+        keys.push_back (phrases[p].key (request.model, expression, workRate, lanes));
 
         if (auto kept = options.cache != nullptr ? options.cache->find (keys.back()) : std::nullopt)
             sung[p].kept = std::move (kept);
@@ -346,7 +351,7 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
     for (size_t i = 0; i < missing.size(); ++i)
     {
         const auto p = missing[i];
-        scores.push_back (scoreOf (phrases[p], sources[p], expression, shape, seedOf (keys[p])));
+        scores.push_back (scoreOf (phrases[p], sources[p], expression, shape, lanes, seedOf (keys[p])));
 
         // Runs of notes: enough of them to keep every thread busy, few enough notes in
         // each that a long phrase never holds all its notes' samples at once.
@@ -374,7 +379,7 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
 
         const auto& task = tasks[t];
         const auto& score = scores[task.phrase];
-        parts[task.phrase][taskInPhrase[t]] = PhraseSynth::singNotes (score.notes, task.first, task.last, { score.curve, score.pulses }, score.length, workRate);
+        parts[task.phrase][taskInPhrase[t]] = PhraseSynth::singNotes (score.notes, task.first, task.last, { score.curve, score.pulses, lanes, phrases[missing[task.phrase]].origin }, score.length, workRate);
     });
 
     pool.forEach (missing.size(), [&] (size_t i) {
@@ -383,7 +388,9 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
 
         const auto p = missing[i];
         auto& phrase = sung[p];
-        phrase.samples = Resampler::convert (PhraseSynth::combine (scores[i].notes, parts[i], scores[i].length, workRate), workRate, outputSampleRate);
+        auto samples = PhraseSynth::combine (scores[i].notes, parts[i], scores[i].length, workRate);
+        lanes.applyLoudness (samples, phrases[p].origin, workRate);
+        phrase.samples = Resampler::convert (samples, workRate, outputSampleRate);
         parts[i].clear();
         const auto range = juce::FloatVectorOperations::findMinAndMax (phrase.samples.data(), (int) phrase.samples.size());
         phrase.magnitude = std::max (-range.getStart(), range.getEnd());

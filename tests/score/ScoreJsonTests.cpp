@@ -391,3 +391,31 @@ TEST (ScoreJson, ParseJsonObjectAcceptsOnlyObjects)
     EXPECT_FALSE (parseJsonObject ("null", value));
     testing::internal::GetCapturedStderr();
 }
+
+// Only drawn curves are written, under `curves` beside `metadata`; the reader takes them
+// back point for point, and keeps a song file's stray values within their curve's range.
+TEST (ScoreJson, CurvesAreWrittenWhenDrawnAndReadBack)
+{
+    auto request = richRequest();
+    EXPECT_FALSE (memberNames (parsed (vocalRequestToJsonText (request))).contains ("curves"));
+
+    request.curves.pitch = juce::Array<curvePoint> { curvePoint { 0, 0.0 }, curvePoint { 96, 100.5 } };
+    request.curves.gender.add ({ 200, 0.25 });
+    const auto root = parsed (vocalRequestToJsonText (request));
+    EXPECT_EQ (memberNames (root), juce::StringArray ({ "voice", "metadata", "instruments", "curves", "audioConfig" }));
+    EXPECT_EQ (memberNames (root["curves"]), juce::StringArray ({ "pitch", "gender" }));
+
+    const auto score = readScore (vocalRequestToJsonText (request));
+    ASSERT_EQ (score.curves.pitch.size(), 2);
+    EXPECT_EQ (score.curves.pitch[1].tick, 96);
+    EXPECT_DOUBLE_EQ (score.curves.pitch[1].value, 100.5);
+    ASSERT_EQ (score.curves.gender.size(), 1);
+    EXPECT_DOUBLE_EQ (score.curves.gender[0].value, 0.25);
+    EXPECT_TRUE (score.curves.loudness.isEmpty() && score.curves.breathiness.isEmpty() && score.curves.tension.isEmpty());
+
+    const auto stray = readScore (R"({"curves": {"loudness": [{"tick": 5, "value": 40}, {"tick": 6, "value": "x"}], "tension": 3}})");
+    ASSERT_EQ (stray.curves.loudness.size(), 2);
+    EXPECT_DOUBLE_EQ (stray.curves.loudness[0].value, 12.0);
+    EXPECT_DOUBLE_EQ (stray.curves.loudness[1].value, 0.0);
+    EXPECT_TRUE (stray.curves.tension.isEmpty());
+}

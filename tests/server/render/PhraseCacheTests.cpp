@@ -73,6 +73,41 @@ TEST (PhraseCache, AnEditRendersOnlyThePhraseItChanged)
     EXPECT_FALSE (same (2.3, 4.6));
 }
 
+// Phrases at 0 to 2 s, 2.5 to 4.5 s and 5 to 7 s: a curve point moved within the middle
+// one sings that phrase again and no other.
+TEST (PhraseCache, AnEditOfACurveRendersOnlyThePhraseItCovers)
+{
+    TemporaryFolder folder;
+    PhraseCache cache (folder.get(), 64 * 1024 * 1024);
+    RenderOptions cached;
+    cached.cache = &cache;
+
+    const auto withCurves = [] (double middleLoudness) {
+        auto request = threePhrases();
+        request.curves.pitch = juce::Array<curvePoint> { curvePoint { 480, 0.0 }, curvePoint { 960, 50.0 }, curvePoint { 1440, 0.0 } };
+        request.curves.loudness = juce::Array<curvePoint> { curvePoint { 2880, 0.0 }, curvePoint { 3360, middleLoudness }, curvePoint { 4320, 0.0 } };
+        request.curves.breathiness.add ({ 6000, 0.7 });
+        return request;
+    };
+
+    juce::AudioBuffer<float> first, edited;
+    ASSERT_TRUE (VocalRenderer::render (withCurves (3.0), first, nullptr, cached).isEmpty());
+    EXPECT_EQ (phraseFiles (folder.get()), 3);
+
+    ASSERT_TRUE (VocalRenderer::render (withCurves (-3.0), edited, nullptr, cached).isEmpty());
+    EXPECT_EQ (phraseFiles (folder.get()), 4);
+    EXPECT_FALSE (sameSamples (first, edited));
+
+    // Without curves the song is sung as before curves existed: the same keys.
+    ASSERT_TRUE (VocalRenderer::render (threePhrases(), first, nullptr, cached).isEmpty());
+    const auto before = phraseFiles (folder.get());
+    auto none = threePhrases();
+    none.curves = {};
+    ASSERT_TRUE (VocalRenderer::render (none, edited, nullptr, cached).isEmpty());
+    EXPECT_EQ (phraseFiles (folder.get()), before);
+    EXPECT_TRUE (sameSamples (first, edited));
+}
+
 TEST (PhraseCache, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed)
 {
     TemporaryFolder folder;

@@ -409,3 +409,47 @@ TEST (SungPhraseExpression, ANotesOwnVibratoAndPortamentoAreSungAsSet)
         EXPECT_NEAR (heardAt (quick, start + 0.12), 500.0, 30.0);
     }
 }
+
+// The song's drawn curves: a bend over a note's second half is sung at its height, and a
+// loudness curve raises the note it covers by its decibels against the notes around it.
+TEST (SungPhraseExpression, ThePitchAndLoudnessCurvesAreSungAsDrawn)
+{
+    for (const auto* model : { kDefaultVoiceModel, kFemaleVoiceModel })
+    {
+        SCOPED_TRACE (model);
+        const auto low = juce::String (model) == kFemaleVoiceModel ? 64 : 52;
+
+        const auto sing = [&] (const expressionCurves& curves) {
+            ScoreBuilder score (480, model);
+            score.tempos ({ { 0, 120.0 } }).meters ({ { 0, 4, 4 } });
+            score.note (480, 1440, utf8 ("啊"), low).note (1440, 3360, utf8 ("啊"), low + 5).note (3360, 4320, utf8 ("啊"), low);
+            score.request.curves = curves;
+            juce::AudioBuffer<float> vocal;
+            EXPECT_TRUE (VocalRenderer::render (score.request, vocal).isEmpty());
+            return vocal;
+        };
+
+        // +100 cents from the long note's middle (2 s) on, reached over 50 ms.
+        expressionCurves bent;
+        bent.pitch = juce::Array<curvePoint> { curvePoint { 2400, 0.0 }, curvePoint { 2448, 100.0 }, curvePoint { 3360, 100.0 }, curvePoint { 3361, 0.0 } };
+        const auto bend = sing (bent);
+        const auto second = seconds (2400);
+        EXPECT_NEAR (Yin::median (centsBetween (bend, second + 0.15, seconds (3360) - 0.15, low + 5)), 100.0, 10.0);
+        EXPECT_NEAR (Yin::median (centsBetween (bend, seconds (1440) + 0.2, second - 0.05, low + 5)), 0.0, 10.0);
+
+        // +6 dB over the long note alone.
+        const auto levelOf = [&] (const juce::AudioBuffer<float>& vocal, int start, int end) {
+            std::vector<double> frames;
+
+            for (auto t = seconds (start) + 0.2; t < seconds (end) - 0.2; t += FrameMeasures::frameSeconds)
+                frames.push_back (FrameMeasures::rms (vocal, rate, t));
+
+            return juce::Decibels::gainToDecibels (Yin::median (frames));
+        };
+        const auto raisedBy = [&] (const juce::AudioBuffer<float>& vocal) { return levelOf (vocal, 1440, 3360) - 0.5 * (levelOf (vocal, 480, 1440) + levelOf (vocal, 3360, 4320)); };
+
+        expressionCurves louder;
+        louder.loudness = juce::Array<curvePoint> { curvePoint { 1400, 0.0 }, curvePoint { 1440, 6.0 }, curvePoint { 3340, 6.0 }, curvePoint { 3360, 0.0 } };
+        EXPECT_NEAR (raisedBy (sing (louder)) - raisedBy (sing ({})), 6.0, 1.0);
+    }
+}

@@ -220,3 +220,44 @@ TEST (SungVoiceExpression, KeysOnNotesActOnTheirOwnNotes)
     EXPECT_LT (largest, 1.0e-4f);
     EXPECT_FALSE (same (changed, reference, split, reference.getNumSamples()));
 }
+
+// The breathiness, tension and gender curves move the voice as the song's own keys do, and
+// only where they are drawn.
+TEST (SungVoiceExpression, TheDrawnCurvesMoveTheVoiceWhereTheyAreDrawn)
+{
+    const LegatoSong song (50);
+    const auto flat = [&] (juce::Array<curvePoint> expressionCurves::*lane, double value) {
+        auto request = song.request (kDefaultVoiceModel);
+        (request.curves.*lane).add ({ 0, value });
+        return sung (request);
+    };
+
+    EXPECT_LE (spectrumOf (flat (&expressionCurves::breathiness, 0.9)).hnr, spectrumOf (flat (&expressionCurves::breathiness, 0.1)).hnr - 3.0);
+    EXPECT_GE (spectrumOf (flat (&expressionCurves::tension, 0.9)).bands.twoToFour, spectrumOf (flat (&expressionCurves::tension, 0.1)).bands.twoToFour + 3.0);
+
+    // Gender drawn high over the first note and low over the second, of one vowel.
+    ScoreBuilder vowel (480);
+    vowel.note (480, 1440, utf8 ("啊"), 50).note (1920, 2880, utf8 ("啊"), 50);
+    vowel.request.curves.gender = juce::Array<curvePoint> { curvePoint { 0, 0.9 }, curvePoint { 1680, 0.9 }, curvePoint { 1681, 0.1 } };
+    const auto both = sung (vowel.request);
+    const auto larger = VoiceMeasures::formants (both, rate, 0.85, 1.4);
+    const auto smaller = VoiceMeasures::formants (both, rate, 1.85, 2.4);
+    EXPECT_LE (larger.second, 0.9 * smaller.second);
+    EXPECT_LE (larger.first, 0.95 * smaller.first);
+
+    // Breath drawn over the song's second half only.
+    auto request = song.request (kDefaultVoiceModel);
+    const auto middle = song.notes[song.notes.size() / 2].start;
+    request.curves.breathiness = juce::Array<curvePoint> { curvePoint { middle, 0.1 }, curvePoint { middle + 1, 0.95 } };
+    const auto drawn = sung (request);
+    const auto half = LegatoSong::seconds (middle);
+    const auto hnrBetween = [&] (double from, double to) {
+        std::vector<double> hnr;
+
+        for (const auto& frame : VoiceMeasures::voicedFrames (drawn, rate, from, to, 0.02))
+            hnr.push_back (VoiceMeasures::harmonicsToNoise (drawn, rate, frame.seconds, frame.frequency));
+
+        return Yin::median (hnr);
+    };
+    EXPECT_LE (hnrBetween (half + 0.1, drawn.getNumSamples() / rate - 0.1), hnrBetween (0.1, half) - 3.0);
+}

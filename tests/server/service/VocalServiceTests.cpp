@@ -511,6 +511,56 @@ TEST_F (VocalServiceTest, ANotesVibratoAndPortamentoAreTakenOrRefusedNamingTheKe
     expectErrorDocument (postScore (typed.replace ("\"depth\": 40.0", "\"depth\": \"deep\"")), 422, 42201, "vibrato.depth is not a number");
 }
 
+TEST_F (VocalServiceTest, TheSongsCurvesAreTakenOrRefusedNamingTheKey)
+{
+    const auto withCurves = [] (const expressionCurves& curves) {
+        ScoreBuilder score (480);
+        score.note (0, 480, utf8 ("他"), 60).note (480, 1440, utf8 ("還"), 62);
+        score.request.curves = curves;
+        return vocalRequestToJsonText (score.request);
+    };
+
+    expressionCurves drawn;
+    drawn.pitch = juce::Array<curvePoint> { curvePoint { 0, 0.0 }, curvePoint { 960, -1200.0 } };
+    drawn.loudness = juce::Array<curvePoint> { curvePoint { 0, -24.0 }, curvePoint { 480, 12.0 } };
+    drawn.breathiness = drawn.tension = drawn.gender = juce::Array<curvePoint> { curvePoint { 0, 0.0 }, curvePoint { 1440, 1.0 } };
+    const auto taken = postScore (withCurves (drawn));
+    ASSERT_TRUE (taken);
+    EXPECT_EQ (taken->status, 201);
+
+    const struct
+    {
+        juce::Array<curvePoint> expressionCurves::*lane;
+        curvePoint point;
+        const char* key;
+        const char* said;
+    } bad[] = {
+        { &expressionCurves::pitch, { 480, 1250.0 }, "curves.pitch[1].value must be -1200 to 1200, not 1250", "音高曲線的第 2 個點須在 -1200 到 1200 之間" },
+        { &expressionCurves::loudness, { 480, -30.0 }, "curves.loudness[1].value must be -24 to 12", "響度曲線" },
+        { &expressionCurves::breathiness, { 480, 1.5 }, "curves.breathiness[1].value must be 0 to 1", "氣聲曲線" },
+        { &expressionCurves::tension, { -1, 0.5 }, "curves.tension[1].tick must not be negative", "張力曲線的第 2 個點不能在歌曲開始之前" },
+        { &expressionCurves::gender, { 480, -0.1 }, "curves.gender[1].value must be 0 to 1", "性別曲線" },
+    };
+
+    for (const auto& c : bad)
+    {
+        expressionCurves curves;
+        (curves.*c.lane).add ({ 0, 0.0 });
+        (curves.*c.lane).add (c.point);
+        const auto refused = postScore (withCurves (curves));
+        expectErrorDocument (refused, 400, 40008, c.key);
+        EXPECT_TRUE (jsonOf (refused)["externalMessage"].toString().contains (utf8 (c.said))) << jsonOf (refused)["externalMessage"].toString();
+    }
+
+    // Wrong types are refused as the document's other keys are.
+    expressionCurves one;
+    one.loudness.add ({ 240, 3.0 });
+    const auto text = withCurves (one);
+    expectErrorDocument (postScore (text.replace ("\"value\": 3.0", "\"value\": \"loud\"")), 422, 42201, "curves.loudness[0].value is not a number");
+    expectErrorDocument (postScore (text.replace ("\"tick\": 240", "\"tick\": 240.5")), 422, 42201, "curves.loudness[0].tick is not an integer");
+    expectErrorDocument (postScore (text.replace ("\"loudness\": [", "\"loudness\": 3, \"x\": [")), 422, 42201, "curves.loudness is not an array");
+}
+
 TEST_F (VocalServiceTest, MidiConversionAnswersAScoreOrItsError)
 {
     MidiTrackBytes track;
