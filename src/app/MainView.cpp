@@ -84,6 +84,19 @@ MainView::MainView (ClosableMessageBoxFunction notifier, const juce::String& kep
         repaint();
     };
 
+    auto& lanes = *midiRegion->expressionArea;
+    lanes.onCurveDrawn = [this] (auto lane, const auto& before, const auto& after) { songEdits->curveDrawn (lane, before, after); };
+    // The notes' own settings change, not their places, so the changes go in as they are.
+    lanes.onNotesDrawn = [this] (std::vector<NoteChange> changes) {
+        auto& edits = midiRegion->notePanel->edits;
+        edits.beginStep();
+        edits.perform (document.actionFor (std::move (changes)));
+    };
+    lanes.onHeightDragged = [this] (int height) {
+        midiRegion->expressionHeight = height;
+        resized();
+    };
+
     songCommands = std::make_unique<SongCommands> (*this);
     fileMenu = std::make_unique<FileMenu> (*songCommands);
     drops.onSongFile = [this] (const juce::File& file) { songCommands->openFile (file); };
@@ -421,7 +434,7 @@ void MainView::resized()
     openFolderButton.setBounds (W - juce::jmin (W, 70) - 50, 130, 100, 40);
     exportButton.setBounds (openFolderButton.getX(), openFolderButton.getBottom() + 5, 100, 30);
     zoomSlider.setBounds (250, 270, 450, 30);
-    keyboard.setBounds (20, T, 50, rollHeight);
+    keyboard.setBounds (20, T, 50, rollHeight - midiRegion->expressionHeight);
 
     const auto K = keyboard.getRight();
     const auto R = juce::jmax (0, W - K) - 20;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "score/accompanimentPart.h"
+#include "score/expressionCurves.h"
 #include "score/vocalMetadata.h"
 
 // What a song is besides its notes: the score's header and length, the lyrics and the
@@ -17,4 +18,7 @@ struct Song
 
     // An audio file played with the vocal in place of the accompaniment.
     juce::String backingTrack;
+
+    // The curves drawn over the song.
+    expressionCurves curves;
 };

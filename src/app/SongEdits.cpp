@@ -18,7 +18,7 @@ SongEdits::SongEdits (SongDocument& d, StateController& s, Config& c, MidiRegion
 {
 }
 
-Song SongEdits::current() const { return { metadata, document.length, document.lyrics(), config.midiFile, document.accompaniment, document.backingTrack }; }
+Song SongEdits::current() const { return { metadata, document.length, document.lyrics(), config.midiFile, document.accompaniment, document.backingTrack, document.curves }; }
 
 void SongEdits::backingTrackDropped (const juce::String& path)
 {
@@ -30,10 +30,19 @@ void SongEdits::backingTrackDropped (const juce::String& path)
     }));
 }
 
+void SongEdits::curveDrawn (juce::Array<curvePoint> expressionCurves::*lane, const juce::Array<curvePoint>& before, const juce::Array<curvePoint>& after)
+{
+    edits.beginStep();
+    edits.perform (std::make_unique<SwapAction<juce::Array<curvePoint>>> (before, after, [this, lane] (const juce::Array<curvePoint>& points) {
+        document.curves.*lane = points;
+        applied();
+    }));
+}
+
 void SongEdits::newSong (bool newStep)
 {
     // New starts with empty lyrics; a song begun by drawing keeps the words typed for it.
-    Song song { {}, 0, newStep ? juce::String() : document.lyrics(), {}, {}, {} };
+    Song song { {}, 0, newStep ? juce::String() : document.lyrics(), {}, {}, {}, {} };
     song.header.ticksPerBeat = 480;
     song.header.numberOfBars = 16;
     song.header.tempoChanges = { tempoChange { 0, kDefaultTempo } };
@@ -87,7 +96,7 @@ void SongEdits::open (const SongFile::Contents& song)
     for (size_t i = 0; i < song.ids.size(); ++i)
         document.setKeys (song.ids[i], song.noteKeys[i]);
 
-    apply ({ song.score.metadata, MidiConverter::endTickOf (score), song.lyrics, song.midiFile, song.score.accompaniment, song.backingTrack });
+    apply ({ song.score.metadata, MidiConverter::endTickOf (score), song.lyrics, song.midiFile, song.score.accompaniment, song.backingTrack, song.score.curves });
 }
 
 void SongEdits::scoreArrived (int length, const createVocalRequest& request, const juce::String& midiFile, bool restoring)
@@ -98,13 +107,14 @@ void SongEdits::scoreArrived (int length, const createVocalRequest& request, con
     {
         metadata = request.metadata;
         document.accompaniment = request.accompaniment;
+        document.curves = request.curves;
         state.set (StateController::loaded);
         config.midiFile = midiFile;
         region.showScore (length, notes);
     }
     else
     {
-        replace (songBeforeDrop, { request.metadata, length, document.lyrics(), midiFile, request.accompaniment, {} }, notes);
+        replace (songBeforeDrop, { request.metadata, length, document.lyrics(), midiFile, request.accompaniment, {}, request.curves }, notes);
     }
 
     region.centreKeysOn (notes);
@@ -136,6 +146,7 @@ void SongEdits::apply (const Song& song)
     metadata = song.header;
     document.accompaniment = song.accompaniment;
     document.backingTrack = song.backingTrack;
+    document.curves = song.curves;
     tempoEditor.setTempoChanges (metadata.ticksPerBeat, metadata.tempoChanges);
     meterEditor.setTimeSignatureChanges (metadata.timeSignatureChanges);
     config.midiFile = song.midiFile;

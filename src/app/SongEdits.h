@@ -49,6 +49,9 @@ public:
     // The conversion failed: the song as it stood before the drop shows again.
     void conversionFailed();
 
+    // A stroke on one of the song's curves, as one undo step: the curve before and after it.
+    void curveDrawn (juce::Array<curvePoint> expressionCurves::*lane, const juce::Array<curvePoint>& before, const juce::Array<curvePoint>& after);
+
     // A tempo or meter was typed: the value before it, the editor holding the new one.
     void tempoTyped (const juce::Array<tempoChange>& before);
     void meterTyped (const juce::Array<timeSignatureChange>& before);

@@ -115,6 +115,7 @@ createVocalRequest SongDocument::request (bool allNotes) const
     score.metadata.tempoChanges = header.tempoChanges;
     score.instruments.getReference (0).notes = notesWithWords (allNotes);
     score.model = voice;
+    score.curves = curves;
 
     if (allNotes)
         score.accompaniment = accompaniment;

@@ -53,6 +53,9 @@ public:
     // An audio file played from the song's start in place of the accompaniment; empty
     // for none.
     juce::String backingTrack;
+
+    // The curves drawn over the song, sent with every request.
+    expressionCurves curves;
     juce::String voice;
 
     // The song's length in ticks: the end of its last bar, or of its last note beyond it.

@@ -19,7 +19,7 @@ bool isKnownTopKey (const juce::Identifier& name)
 // them (a reading set back to automatic is absent), so the file's old values never return.
 bool isKnownNoteKey (const juce::Identifier& name)
 {
-    for (const auto* known : { "id", "start", "end", "word", "pitch", "breathiness", "tension", "gender", "reading" })
+    for (const auto* known : { "id", "start", "end", "word", "pitch", "breathiness", "tension", "gender", "reading", "vibrato", "portamento" })
         if (name.toString() == known)
             return true;
 
@@ -117,6 +117,7 @@ juce::String SongFile::read (const juce::String& text, Contents& contents)
     result.score.metadata = read.metadata;
     result.score.instruments = read.instruments;
     result.score.accompaniment = read.accompaniment;
+    result.score.curves = read.curves;
     const auto model = score.getProperty ("voice", {}).getProperty ("model", {}).toString();
     result.score.model = model.isNotEmpty() ? model : juce::String (kDefaultVoiceModel);
 

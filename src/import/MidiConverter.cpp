@@ -176,6 +176,7 @@ bool MidiConverter::applyConvertedScore (const midiConverterResult& result, cons
     timeSignatureEditor.setTimeSignatureChanges (result.metadata.timeSignatureChanges);
 
     request.accompaniment = result.accompaniment;
+    request.curves = result.curves;
 
     if (onScoreReady)
         onScoreReady (endTickOf (result), request);

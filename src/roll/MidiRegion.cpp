@@ -15,6 +15,8 @@ MidiRegion::MidiRegion (RollView& v, SongDocument& d, StateController& st, WavPl
 
     notePanel = std::make_unique<NotePanel> (v, document);
     notePanel->onNotesChanged = [this] {
+        expressionArea->repaint();
+
         if (onNotesChanged)
             onNotesChanged();
     };
@@ -22,6 +24,9 @@ MidiRegion::MidiRegion (RollView& v, SongDocument& d, StateController& st, WavPl
     notePanel->onEmptyScore = [this] { return onNeedSong != nullptr && onNeedSong(); };
     notePanel->playheadTick = [this] { return displayTick(); };
     addAndMakeVisible (*notePanel);
+
+    expressionArea = std::make_unique<ExpressionArea> (v, document);
+    addAndMakeVisible (*expressionArea);
 
     timeLine = std::make_unique<TimeLinePanel> (v, st);
     timeLine->onClick = [this] (double x) { setPlayPositionAtX (x); };
@@ -55,10 +60,14 @@ void MidiRegion::resized()
         if (note->state == MidiNote::selected)
             note->state = MidiNote::normal;
 
-    rollPanel->setBounds (0, 0, getWidth(), getHeight());
-    notePanel->setBounds (0, 0, getWidth(), getHeight() - horizontalBar.getHeight());
+    // The background's rows end above the scroll bar's height, as they did over it.
+    rollPanel->setBounds (0, 0, getWidth(), rowsHeight() + view.scrollBarHeight);
+    notePanel->setBounds (0, 0, getWidth(), rowsHeight());
+    expressionArea->setBounds (0, rowsHeight(), getWidth(), getHeight() - horizontalBar.getHeight() - rowsHeight());
     timeLine->setBounds (0, 0, getWidth(), 15);
 }
+
+int MidiRegion::rowsHeight() const { return juce::jmax (0, getHeight() - view.scrollBarHeight - expressionHeight); }
 
 int MidiRegion::displayTick() const
 {

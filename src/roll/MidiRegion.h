@@ -2,6 +2,7 @@
 
 #include "audio/WavPlayer.h"
 #include "BasePanel.h"
+#include "ExpressionArea.h"
 #include "model/StateController.h"
 #include "NotePanel.h"
 #include "RollPanel.h"
@@ -87,6 +88,13 @@ public:
     std::unique_ptr<NotePanel> notePanel;
     std::unique_ptr<TimeLinePanel> timeLine;
     std::unique_ptr<RollPanel> rollPanel;
+    std::unique_ptr<ExpressionArea> expressionArea;
+
+    // The lanes' height under the roll, the splitter's to set.
+    int expressionHeight = ExpressionArea::defaultHeight;
+
+    // Where the rows end: above the lanes.
+    int rowsHeight() const;
 
 private:
     void setVisibleRange (double start, double end);

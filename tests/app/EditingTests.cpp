@@ -1,3 +1,4 @@
+#include "document/CurveEdit.h"
 #include "score/ScoreJson.h"
 #include "support/MainViewFixture.h"
 #include "support/MouseEvents.h"
@@ -788,4 +789,133 @@ TEST_F (EditingTest, DrawingInTheWindowSetsLengthsPicksNotesAndTrimsOverlaps)
     press (K ('z', ctrl, 0));
     EXPECT_EQ (placed()[1], (Placed { 480, 960, 62 }));
     EXPECT_EQ (placed().size(), 4u);
+}
+
+// Each lane under the roll, drawn with the mouse in the window: a stroke is one undo step,
+// the song file keeps it and generate sends it.
+TEST_F (EditingTest, EachLaneIsDrawnUndoneSavedAndSent)
+{
+    auto& area = *view->midiRegion->expressionArea;
+    auto& curves = view->document.curves;
+    const auto inWindow = [&] (juce::Point<float> local) { return area.localPointToGlobal (local) - view->getScreenPosition().toFloat(); };
+    const auto at = [&] (int tick, double value) { return juce::Point<float> ((float) area.xAtTick (tick) + 0.5f, (float) area.yOfValue (value)); };
+    const auto stroke = [&] (std::vector<juce::Point<float>> path, juce::ModifierKeys held) {
+        auto* peer = view->getPeer();
+        const auto down = held.withFlags (held.isPopupMenu() ? 0 : juce::ModifierKeys::leftButtonModifier);
+        auto time = juce::Time::currentTimeMillis();
+
+        // The keyboard's modifiers are the window system's to say, as a held key would.
+        juce::ModifierKeys::currentModifiers = held.withoutMouseButtons();
+
+        for (const auto& point : path)
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow (point), down, 1.0f, 0.0f, time += 20);
+
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow (path.back()), held.withoutMouseButtons(), 1.0f, 0.0f, time += 20);
+        juce::ModifierKeys::currentModifiers = {};
+        pumpPostedMessages();
+    };
+    const auto choose = [&] (ExpressionArea::Tab tab) {
+        auto* button = area.getChildComponent ((int) tab);
+        stroke ({ button->getBounds().getCentre().toFloat() }, {});
+        ASSERT_EQ (area.tab(), tab);
+    };
+    const auto pencil = [&] (int from, int to, double value) {
+        std::vector<juce::Point<float>> path;
+        for (auto tick = from; tick <= to; tick += 120)
+            path.push_back (at (tick, value));
+        stroke (path, {});
+    };
+
+    const struct
+    {
+        ExpressionArea::Tab tab;
+        juce::Array<curvePoint> expressionCurves::*lane;
+        double value;
+    } lanes[] = {
+        { ExpressionArea::pitchTab, &expressionCurves::pitch, 300.0 },
+        { ExpressionArea::loudnessTab, &expressionCurves::loudness, 6.0 },
+        { ExpressionArea::breathinessTab, &expressionCurves::breathiness, 0.8 },
+        { ExpressionArea::tensionTab, &expressionCurves::tension, 0.2 },
+        { ExpressionArea::genderTab, &expressionCurves::gender, 0.7 },
+    };
+
+    // Within two pixels of the lane's height.
+    const auto near = [&] (double value, double expected) { return std::abs (value - expected) <= 2.0 * std::abs (area.valueAtY (area.laneBounds().getCentreY()) - area.valueAtY (area.laneBounds().getCentreY() + 1.0)) + 1.0e-9; };
+
+    for (const auto& lane : lanes)
+    {
+        choose (lane.tab);
+        pencil (0, 960, lane.value);
+        EXPECT_TRUE (near (CurveEdit::valueAt (curves.*lane.lane, 480, 0.0), lane.value)) << CurveEdit::valueAt (curves.*lane.lane, 480, 0.0);
+        // The voice as it is after the stroke.
+        EXPECT_TRUE (near (CurveEdit::valueAt (curves.*lane.lane, 1440, 0.0), expressionCurves::lanes()[(size_t) (&lane - lanes)].flat));
+    }
+
+    // Shift draws a straight line; Alt, or the right button, puts the voice's own back.
+    choose (ExpressionArea::loudnessTab);
+    stroke ({ at (1440, -12.0), at (1900, 3.0), at (2400, 6.0) }, juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE (near (CurveEdit::valueAt (curves.loudness, 1920, 0.0), -3.0)) << CurveEdit::valueAt (curves.loudness, 1920, 0.0);
+    stroke ({ at (0, 0.0), at (600, 0.0) }, juce::ModifierKeys::altModifier);
+    EXPECT_DOUBLE_EQ (CurveEdit::valueAt (curves.loudness, 240, 0.0), 0.0);
+    EXPECT_TRUE (near (CurveEdit::valueAt (curves.loudness, 900, 0.0), 6.0));
+    choose (ExpressionArea::tensionTab);
+    stroke ({ at (0, 0.9), at (2000, 0.9) }, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE (curves.tension.isEmpty()) << "back to the voice's own everywhere";
+
+    // The vibrato lane sets the depth of the notes under the stroke.
+    choose (ExpressionArea::vibratoTab);
+    pencil (0, 840, 80.0);
+    const auto depths = [&] {
+        std::vector<double> found;
+        for (const auto& note : view->document.notesInOrder())
+            found.push_back (note.vibrato ? note.vibrato->depth : -1.0);
+        return found;
+    };
+    ASSERT_EQ (depths().size(), 3u);
+    EXPECT_TRUE (near (depths()[0], 80.0) && near (depths()[1], 80.0)) << depths()[0];
+    EXPECT_EQ (depths()[2], -1.0);
+
+    // Each stroke is one step.
+    const auto drawn = curves;
+    focusOnTheRoll();
+    press (K ('z', ctrl, 0));
+    EXPECT_EQ (depths()[0], -1.0);
+    press (K ('z', ctrl, 0));
+    EXPECT_FALSE (curves.tension.isEmpty());
+    press (K ('z', ctrl, 0));
+    EXPECT_TRUE (near (CurveEdit::valueAt (curves.loudness, 240, 0.0), 6.0));
+    press ({ K ('z', ctrl | shift, 0), K ('z', ctrl | shift, 0), K ('z', ctrl | shift, 0) });
+    EXPECT_TRUE (near (depths()[0], 80.0));
+    EXPECT_EQ (vocalRequestToJsonText ([&] { createVocalRequest r; r.curves = curves; return r; }()),
+               vocalRequestToJsonText ([&] { createVocalRequest r; r.curves = drawn; return r; }()));
+
+    // Saved and opened again, the lanes and the notes' vibrato are as drawn.
+    const auto file = home.file ("lanes.voxlet");
+    fileToChoose = file;
+    view->songCommands->saveAs();
+    pumpPostedMessages();
+    ASSERT_TRUE (file.existsAsFile());
+    view->songCommands->newSong();
+    pumpPostedMessages();
+    EXPECT_TRUE (curves.isEmpty());
+    view->songCommands->openFile (file);
+    pumpMessagesFor (50);
+    const auto asText = [] (const expressionCurves& c) {
+        createVocalRequest r;
+        r.curves = c;
+        return vocalRequestToJsonText (r);
+    };
+    EXPECT_EQ (asText (curves), asText (drawn));
+    EXPECT_TRUE (near (depths()[1], 80.0));
+
+    // Generate sends them.
+    answerGenerations();
+    generate (*view);
+    const auto sent = service.requestsTo ("/music/api/plugin/v1/vocal");
+    ASSERT_FALSE (sent.empty());
+    midiConverterResult score;
+    ASSERT_TRUE (jsonToMidiConverterResult (juce::String::fromUTF8 (sent.back().body.data(), (int) sent.back().body.size()), score));
+    EXPECT_EQ (asText (score.curves), asText (drawn));
+    ASSERT_EQ (score.instruments[0].notes.size(), 3);
+    EXPECT_TRUE (score.instruments[0].notes[0].vibrato.has_value());
 }
