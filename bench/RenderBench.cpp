@@ -85,6 +85,40 @@ void renderSixtyFourBarsAfterAnEdit (benchmark::State& state, const char* model)
     folder.deleteRecursively();
 }
 
+// The same song with curves drawn over all of it (pitch, loudness, breath), sung once, then
+// again with one loudness point moved each time, in the middle of a different phrase: only
+// the phrase under it is sung anew. Compare with renderSixtyFourBarsWhole.
+void renderSixtyFourBarsAfterACurveEdit (benchmark::State& state, const char* model)
+{
+    auto request = legato (model, 64, 4);
+    const auto bar = 4 * request.metadata.ticksPerBeat;
+
+    for (int b = 0; b < 64; ++b)
+    {
+        request.curves.loudness.add ({ b * bar, b % 2 == 0 ? -2.0 : 2.0 });
+        request.curves.pitch.add ({ b * bar + bar / 2, b % 3 == 0 ? 30.0 : 0.0 });
+        request.curves.breathiness.add ({ b * bar, 0.4 + 0.05 * (b % 4) });
+    }
+
+    const auto folder = juce::File::createTempFile ("phrases");
+    PhraseCache cache (folder, (juce::int64) 1024 * 1024 * 1024);
+    RenderOptions options;
+    options.cache = &cache;
+    juce::AudioBuffer<float> vocal;
+    VocalRenderer::render (request, vocal, nullptr, options);
+    int edit = 0;
+
+    for (auto _ : state)
+    {
+        // The second bar of a four-bar phrase, to a level not sung before.
+        auto& point = request.curves.loudness.getReference (((edit * 5) % 16) * 4 + 1);
+        point.value = -6.0 + 0.01 * edit++;
+        benchmark::DoNotOptimize (VocalRenderer::render (request, vocal, nullptr, options));
+    }
+
+    folder.deleteRecursively();
+}
+
 // The whole song sung from nothing, as the first time it is generated: no phrase kept, no
 // syllable spoken before. Compare with renderSixtyFourBarsAfterAnEdit.
 void renderSixtyFourBarsWhole (benchmark::State& state, const char* model)
@@ -200,9 +234,11 @@ BENCHMARK_CAPTURE (renderThirtyTwoBars, female, kFemaleVoiceModel)->Arg (1)->Arg
 BENCHMARK_CAPTURE (renderSixtyFourBarsWhole, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (renderSixtyFourBarsWholeSpoken, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (renderSixtyFourBarsAfterAnEdit, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK_CAPTURE (renderSixtyFourBarsAfterACurveEdit, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (renderSixtyFourBarsWhole, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (renderSixtyFourBarsWholeSpoken, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (renderSixtyFourBarsAfterAnEdit, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
+BENCHMARK_CAPTURE (renderSixtyFourBarsAfterACurveEdit, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (speakOnly, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (speakOnly, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (analyseOnly, bothVoices, kDefaultVoiceModel)->Unit (benchmark::kMillisecond);

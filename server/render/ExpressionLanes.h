@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Lane.h"
 #include "score/createVocalRequest.h"
+#include "score/Lane.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ExpressionLanes.h"
-#include "PitchCurve.h"
+#include "score/PitchCurve.h"
 
 #include <juce_core/juce_core.h>
 

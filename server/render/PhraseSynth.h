@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ExpressionLanes.h"
-#include "PitchCurve.h"
 #include "PulseSynth.h"
+#include "score/PitchCurve.h"
 #include "SpeechSynth.h"
 #include "SyllableEnvelopes.h"
 

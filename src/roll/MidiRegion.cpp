@@ -16,6 +16,7 @@ MidiRegion::MidiRegion (RollView& v, SongDocument& d, StateController& st, WavPl
     notePanel = std::make_unique<NotePanel> (v, document);
     notePanel->onNotesChanged = [this] {
         expressionArea->repaint();
+        pitchLine->repaint();
 
         if (onNotesChanged)
             onNotesChanged();
@@ -24,6 +25,9 @@ MidiRegion::MidiRegion (RollView& v, SongDocument& d, StateController& st, WavPl
     notePanel->onEmptyScore = [this] { return onNeedSong != nullptr && onNeedSong(); };
     notePanel->playheadTick = [this] { return displayTick(); };
     addAndMakeVisible (*notePanel);
+
+    pitchLine = std::make_unique<PitchLine> (v, document);
+    addAndMakeVisible (*pitchLine);
 
     expressionArea = std::make_unique<ExpressionArea> (v, document);
     addAndMakeVisible (*expressionArea);
@@ -63,6 +67,7 @@ void MidiRegion::resized()
     // The background's rows end above the scroll bar's height, as they did over it.
     rollPanel->setBounds (0, 0, getWidth(), rowsHeight() + view.scrollBarHeight);
     notePanel->setBounds (0, 0, getWidth(), rowsHeight());
+    pitchLine->setBounds (notePanel->getBounds());
     expressionArea->setBounds (0, rowsHeight(), getWidth(), getHeight() - horizontalBar.getHeight() - rowsHeight());
     timeLine->setBounds (0, 0, getWidth(), 15);
 }

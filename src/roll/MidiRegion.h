@@ -5,6 +5,7 @@
 #include "ExpressionArea.h"
 #include "model/StateController.h"
 #include "NotePanel.h"
+#include "PitchLine.h"
 #include "RollPanel.h"
 #include "TimeLinePanel.h"
 #include "track/TempoEditor.h"
@@ -89,6 +90,7 @@ public:
     std::unique_ptr<TimeLinePanel> timeLine;
     std::unique_ptr<RollPanel> rollPanel;
     std::unique_ptr<ExpressionArea> expressionArea;
+    std::unique_ptr<PitchLine> pitchLine;
 
     // The lanes' height under the roll, the splitter's to set.
     int expressionHeight = ExpressionArea::defaultHeight;

@@ -780,9 +780,9 @@ TEST_F (EditingTest, DrawingInTheWindowSetsLengthsPicksNotesAndTrimsOverlaps)
     // Drawn on an eighth-note grid over the end of the second note (480..960): that note
     // now ends where the new one starts.
     view->rollView.setDivision (8);
-    gesture (at (720, 70), at (720, 70));
+    gesture (at (720, 66), at (720, 66));
     EXPECT_EQ (placed()[1], (Placed { 480, 720, 62 }));
-    EXPECT_EQ (placed()[2], (Placed { 720, 960, 70 }));
+    EXPECT_EQ (placed()[2], (Placed { 720, 960, 66 }));
     EXPECT_EQ (notes.noteBox.overlaps, 0);
 
     focusOnTheRoll();

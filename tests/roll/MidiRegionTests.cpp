@@ -111,8 +111,11 @@ TEST_F (MidiRegionTest, ABeatIsAsWideWhateverTheTicksPerBeat)
 TEST_F (MidiRegionTest, PanelsAreLaidOutInLayers)
 {
     EXPECT_EQ (region.horizontalBar.getBounds(), juce::Rectangle<int> (0, 436, 1000, 14));
-    EXPECT_EQ (region.rollPanel->getBounds(), juce::Rectangle<int> (0, 0, 1000, 450));
-    EXPECT_EQ (region.notePanel->getBounds(), juce::Rectangle<int> (0, 0, 1000, 436));
+    // The lanes sit between the rows and the scroll bar; the rows end above them.
+    EXPECT_EQ (region.expressionArea->getBounds(), juce::Rectangle<int> (0, 316, 1000, 120));
+    EXPECT_EQ (region.rollPanel->getBounds(), juce::Rectangle<int> (0, 0, 1000, 330));
+    EXPECT_EQ (region.notePanel->getBounds(), juce::Rectangle<int> (0, 0, 1000, 316));
+    EXPECT_EQ (region.pitchLine->getBounds(), region.notePanel->getBounds());
     EXPECT_EQ (region.timeLine->getBounds(), juce::Rectangle<int> (0, 0, 1000, 15));
     EXPECT_EQ (region.getIndexOfChildComponent (&region.playhead), region.getNumChildComponents() - 1);
 }
@@ -267,4 +270,40 @@ TEST_F (MidiRegionTest, ARulerClickWithoutAScoreKeepsThePlayerAtTheStart)
     EXPECT_TRUE (std::isfinite (player.startPosition));
     EXPECT_TRUE (std::isfinite (player.transportSource.getCurrentPosition()));
     EXPECT_DOUBLE_EQ (player.startPosition, 0.0);
+}
+
+// The line the voice will sing is drawn over the notes: at each note's row while it holds,
+// between the rows across a glide, and bent where the pitch curve is drawn.
+TEST_F (MidiRegionTest, ThePitchLineFollowsTheNotesAndTheDrawnBend)
+{
+    region.showScore (7680, listOf<vocalNote> ({ { 0, 960, {}, 60 }, { 960, 1920, {}, 64 } }));
+    auto& line = *region.pitchLine;
+
+    // Held: on the note's row; past the glide, on the next one's.
+    EXPECT_NEAR (*line.pitchAt (480), 60.0, 0.1);
+    EXPECT_NEAR (*line.pitchAt (1440), 64.0, 0.45); // the voice's own vibrato
+    EXPECT_FALSE (line.pitchAt (3000).has_value());
+
+    // Painted where the notes are, not elsewhere.
+    juce::Image image (juce::Image::ARGB, line.getWidth(), line.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        line.paintEntireComponent (g, true);
+    }
+    const auto drawnAt = [&] (int tick) {
+        const auto x = (int) line.xAtTick (tick);
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt (x, y).getAlpha() > 100)
+                return std::optional<float> ((float) y);
+        return std::optional<float>();
+    };
+    ASSERT_TRUE (drawnAt (480).has_value());
+    EXPECT_NEAR (*drawnAt (480), line.yOfPitch (60.0), 2.0f);
+    EXPECT_FALSE (drawnAt (3000).has_value());
+
+    // +200 cents drawn over the first note's second half raise the line there by as much.
+    const auto unbent = *line.pitchAt (700);
+    document.curves.pitch = juce::Array<curvePoint> { curvePoint { 480, 0.0 }, curvePoint { 500, 200.0 }, curvePoint { 900, 200.0 }, curvePoint { 920, 0.0 } };
+    EXPECT_NEAR (*line.pitchAt (700) - unbent, 2.0, 0.001);
+    EXPECT_NEAR (*line.pitchAt (240), 60.0, 0.1);
 }

@@ -1,4 +1,4 @@
-#include "PitchCurve.h"
+#include "score/PitchCurve.h"
 #include "support/FrameMeasures.h"
 #include "support/LegatoSong.h"
 #include "support/ScoreBuilder.h"

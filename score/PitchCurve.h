@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Lane.h"
-#include "score/notePortamento.h"
-#include "score/noteVibrato.h"
+#include "notePortamento.h"
+#include "noteVibrato.h"
 
 #include <juce_core/juce_core.h>
 #include <optional>
