@@ -112,6 +112,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier, const juce::String& kep
 
     readings = std::make_unique<NoteReadings> (document, *midiRegion->notePanel, config);
     readings->onRefused = [this] (const juce::String& message) { notify (juce::MessageBoxIconType::WarningIcon, juce::String (juce::CharPointer_UTF8 ("讀音")), message, {}); };
+    readings->onExpression = [this] (int id, juce::Component* target) { openNoteExpression (id, target); };
 
     zoomSlider.setRange (RollView::minZoom, RollView::maxZoom, 0.0);
     zoomSlider.setSkewFactorFromMidPoint (RollView::defaultZoom);
@@ -461,3 +462,29 @@ void MainView::resized()
 }
 
 void MainView::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff000000)); }
+
+void MainView::openNoteExpression (int id, juce::Component* target)
+{
+    const auto record = document.notes().find (id);
+
+    if (record == document.notes().end())
+        return;
+
+    auto panel = std::make_unique<NoteExpressionPanel> (record->second);
+    panel->onChanged = [this, id] (const vocalNote& changed) {
+        const auto before = document.notes().find (id);
+
+        if (before == document.notes().end())
+            return;
+
+        auto after = before->second;
+        after.vibrato = changed.vibrato;
+        after.portamento = changed.portamento;
+        auto& edits = midiRegion->notePanel->edits;
+        edits.beginStep();
+        edits.perform (document.actionFor ({ { id, before->second, after } }));
+    };
+    noteExpression = panel.get();
+    const auto area = target != nullptr ? getLocalArea (target, target->getLocalBounds()) : getLocalBounds().withSizeKeepingCentre (10, 10);
+    juce::CallOutBox::launchAsynchronously (std::move (panel), area, this);
+}

@@ -23,6 +23,7 @@
 #include "roll/Keyboard.h"
 #include "roll/MidiRegion.h"
 #include "roll/ModeController.h"
+#include "roll/NoteExpressionPanel.h"
 #include "score/vocalMetadata.h"
 #include "ScoreKeeper.h"
 #include "SharedProgress.h"
@@ -142,6 +143,11 @@ public:
     ClosableMessageBoxFunction notify;
 
     void updateGenerateEnabled();
+
+    // A note's glides and vibrato, in a box beside the note on the roll (`target`); each
+    // change in it is one undo step.
+    void openNoteExpression (int id, juce::Component* target);
+    juce::Component::SafePointer<NoteExpressionPanel> noteExpression;
 
 private:
     // The device list and the output device, once the message loop runs.

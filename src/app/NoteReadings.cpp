@@ -125,6 +125,8 @@ juce::PopupMenu NoteReadings::menuFor (int id) const
 
     menu.addItem (typeItem, juce::String (juce::CharPointer_UTF8 ("Type pinyin…")));
     menu.addItem (automaticItem, "Automatic", true, chosen.isEmpty());
+    menu.addSeparator();
+    menu.addItem (expressionItem, juce::String (juce::CharPointer_UTF8 ("Vibrato and Glides…")));
     return menu;
 }
 
@@ -136,7 +138,17 @@ void NoteReadings::openMenu (int id)
         if (note->id == id)
             target = note.get();
 
-    showMenu (menuFor (id), target, [this, id] (int item) { choose (id, item); });
+    showMenu (menuFor (id), target, [this, id, target = juce::Component::SafePointer<juce::Component> (target)] (int item) {
+        if (item == expressionItem)
+        {
+            if (onExpression)
+                onExpression (id, target.getComponent());
+
+            return;
+        }
+
+        choose (id, item);
+    });
 }
 
 void NoteReadings::choose (int id, int item)

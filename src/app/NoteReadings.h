@@ -21,6 +21,7 @@ public:
     {
         typeItem = 1,
         automaticItem,
+        expressionItem,
         firstChoiceItem = 100
     };
 
@@ -31,7 +32,7 @@ public:
     void refresh();
 
     // The menu of a note: its character's readings, the one sung ticked, then "Type
-    // pinyin…" and "Automatic".
+    // pinyin…" and "Automatic", and after them the note's glides and vibrato.
     juce::PopupMenu menuFor (int id) const;
 
     // Does what the menu item chosen for a note says.
@@ -54,6 +55,9 @@ public:
     std::function<void (const juce::String& character, std::function<void (const juce::String&)> typed)> askPinyin;
 
     std::function<void (const juce::String& message)> onRefused;
+
+    // The note's glides and vibrato were asked for: its id and the note on the roll.
+    std::function<void (int id, juce::Component* target)> onExpression;
 
     void notesChanged (const std::vector<NoteChange>&, bool) override { startTimer (quietMs); }
     void lyricsChanged() override { startTimer (quietMs); }

@@ -111,7 +111,7 @@ TEST_F (NoteReadingsTest, AReadingPickedFromTheNotesMenuIsShownSungAndUndone)
     for (juce::PopupMenu::MenuItemIterator it (menus[0]); it.next();)
         if (! it.getItem().isSeparator)
             items.add (it.getItem().text + (it.getItem().isTicked ? "*" : ""));
-    EXPECT_EQ (items.joinIntoString ("|"), utf8 ("xíng*|háng|héng|Type pinyin…|Automatic*"));
+    EXPECT_EQ (items.joinIntoString ("|"), utf8 ("xíng*|háng|héng|Type pinyin…|Automatic*|Vibrato and Glides…"));
 
     EXPECT_EQ (readingOf (1), "hang2");
     EXPECT_EQ (panel().shownReading (note (1).id), utf8 ("háng"));
@@ -131,6 +131,60 @@ TEST_F (NoteReadingsTest, AReadingPickedFromTheNotesMenuIsShownSungAndUndone)
     pick = "Automatic";
     rightClick (1);
     EXPECT_EQ (readingOf (1), "");
+}
+
+// The note's menu opens its glides and vibrato: each change is one step on that note
+// alone, and generate sends them.
+TEST_F (NoteReadingsTest, ANotesGlidesAndVibratoAreSetFromItsMenu)
+{
+    pick = utf8 ("Vibrato and Glides…");
+    rightClick (1);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return view->noteExpression != nullptr; }, 2000));
+    auto& box = *view->noteExpression;
+    const auto id = note (1).id;
+    const auto kept = [&] { return view->document.notes().at (id); };
+
+    // The voice's own to begin with.
+    EXPECT_EQ (box.depth.getValue(), noteVibrato {}.depth);
+    EXPECT_EQ (box.glideIn.getValue(), notePortamento {}.in);
+
+    box.depth.setValue (70.0, juce::sendNotificationSync);
+    ASSERT_TRUE (kept().vibrato.has_value());
+    EXPECT_EQ (kept().vibrato->depth, 70.0);
+    EXPECT_FALSE (kept().portamento.has_value()) << "the glides stay the voice's";
+
+    box.glideIn.setValue (200.0, juce::sendNotificationSync);
+    ASSERT_TRUE (kept().portamento.has_value());
+    EXPECT_EQ (kept().portamento->in, 200.0);
+    EXPECT_EQ (kept().portamento->out, notePortamento {}.out);
+
+    box.noVibrato.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (kept().vibrato->depth, 0.0);
+    EXPECT_FALSE (box.depth.isEnabled());
+    EXPECT_FALSE (view->document.notes().at (note (0).id).vibrato.has_value());
+
+    generate (*view);
+    const auto posted = service.requestsTo ("/music/api/plugin/v1/vocal");
+    ASSERT_FALSE (posted.empty());
+    createVocalRequest sent;
+    juce::String error;
+    ASSERT_TRUE (VocalRequestReader::read (juce::String::fromUTF8 (posted.back().body.data(), (int) posted.back().body.size()), sent, error)) << error;
+    const auto& second = sent.instruments[0].notes[1];
+    ASSERT_TRUE (second.vibrato.has_value() && second.portamento.has_value());
+    EXPECT_EQ (second.vibrato->depth, 0.0);
+    EXPECT_EQ (second.portamento->in, 200.0);
+
+    // One step each: back to the depth of 70, then to no glide of its own.
+    view->document.undo();
+    EXPECT_EQ (kept().vibrato->depth, 70.0);
+    view->document.undo();
+    EXPECT_FALSE (kept().portamento.has_value());
+
+    // Given back to the voice.
+    box.voiceOwn.triggerClick();
+    pumpMessagesFor (20);
+    EXPECT_FALSE (kept().vibrato.has_value());
+    EXPECT_FALSE (kept().portamento.has_value());
 }
 
 TEST_F (NoteReadingsTest, TypedPinyinIsFixedOrRefusedNamingWhatWasTyped)
