@@ -32,6 +32,8 @@ struct Part
     int channel = 0;
     std::vector<RawNote> notes;
     std::vector<controlChange> controls;
+    // Pitch bends in cents, under the bend range the part sets (2 semitones unless set).
+    std::vector<std::pair<std::int64_t, double>> bends;
     int program = 0; // the first program change, General MIDI's piano without one
     // Its melody (chords to their top notes) and the words its own lyrics give it.
     std::vector<RawNote> melody;
@@ -57,6 +59,9 @@ void collectNotes (const MidiFileTrack& track, int onlyChannel, Part& part, cons
 {
     std::map<int, std::vector<std::pair<std::int64_t, int>>> open; // channel * 128 + pitch -> starts, velocities
     auto programSet = false;
+    // The registered parameter chosen (101, 100) and the bend range it set, in semitones.
+    int parameter[2] { 127, 127 };
+    double bendRange = 2.0;
 
     auto close = [&] (int key, std::int64_t at, bool all) {
         auto& starts = open[key];
@@ -91,12 +96,49 @@ void collectNotes (const MidiFileTrack& track, int onlyChannel, Part& part, cons
         else if (e.type() == 0x80 || (e.type() == 0x90 && e.data2 == 0))
             close (key, e.tick, false);
         else if (e.type() == 0xb0)
+        {
             part.controls.push_back ({ SaturatingInt::fromInt64 (scale (e.tick, scaling)), e.data1, e.data2 });
+
+            if (e.data1 == 101 || e.data1 == 100)
+                parameter[e.data1 == 101 ? 0 : 1] = e.data2;
+            else if (e.data1 == 6 && parameter[0] == 0 && parameter[1] == 0)
+                bendRange = e.data2;
+            else if (e.data1 == 38 && parameter[0] == 0 && parameter[1] == 0)
+                bendRange = std::floor (bendRange) + e.data2 / 100.0;
+        }
+        else if (e.type() == 0xe0)
+        {
+            const auto bend = (e.data1 | (e.data2 << 7)) - 8192;
+            part.bends.push_back ({ scale (e.tick, scaling), bend / 8192.0 * bendRange * 100.0 });
+        }
     }
 
     for (auto& [key, starts] : open)
         if (! starts.empty())
             close (key, track.endTick, true);
+}
+
+// Controller steps as a curve: a point at each, and where a value held for more than a
+// beat's quarter, a point just before the next so the step stays a step.
+juce::Array<curvePoint> curveOf (const std::vector<std::pair<std::int64_t, double>>& steps, double low, double high, int ticksPerBeat)
+{
+    juce::Array<curvePoint> points;
+
+    for (const auto& [tick, value] : steps)
+    {
+        const auto at = SaturatingInt::fromInt64 (tick);
+        const auto clamped = juce::jlimit (low, high, value);
+
+        if (! points.isEmpty() && at - points.getLast().tick > ticksPerBeat / 4 && points.getLast().value != clamped)
+            points.add ({ at - 1, points.getLast().value });
+
+        if (! points.isEmpty() && points.getLast().tick == at)
+            points.getReference (points.size() - 1).value = clamped;
+        else
+            points.add ({ at, clamped });
+    }
+
+    return points;
 }
 
 // Highest pitch of a chord, and an earlier note ends where a later one begins.
@@ -419,8 +461,20 @@ MidiScoreConverter::Outcome MidiScoreConverter::convert (const void* bytes, std:
     if (melody.notes.isEmpty())
         return Outcome::noNotes;
 
+    // Expression becomes the loudness curve, bends the pitch curve; the other controllers
+    // stay with the part.
+    std::vector<std::pair<std::int64_t, double>> loudness;
+
     for (const auto& control : chosen->controls)
-        melody.controlChanges.add (control);
+    {
+        if (control.number == 11)
+            loudness.push_back ({ control.time, control.value > 0 ? 40.0 * std::log10 (control.value / 127.0) : -24.0 });
+        else
+            melody.controlChanges.add (control);
+    }
+
+    score.curves.pitch = curveOf (chosen->bends, -1200.0, 1200.0, metadata.ticksPerBeat);
+    score.curves.loudness = curveOf (loudness, -24.0, 12.0, metadata.ticksPerBeat);
 
     // Every other part is played with the vocal as it was written.
     for (const auto& part : parts)

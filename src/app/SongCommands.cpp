@@ -403,7 +403,8 @@ void SongCommands::exportMidiToResultFolder()
 
 bool SongCommands::writeMidi (const juce::File& target, const juce::String& errorTitle)
 {
-    const auto result = MidiExporter::write (view.buildRequest (true), target);
+    const auto score = view.buildRequest (true);
+    const auto result = MidiExporter::write (score, target);
 
     if (result.failed())
     {
@@ -414,6 +415,19 @@ bool SongCommands::writeMidi (const juce::File& target, const juce::String& erro
 
     Diagnostics::write ("[export midi] wrote " + target.getFullPathName());
     view.exportedFile = target.getFullPathName();
+
+    // What a MIDI file cannot hold is said beside where it went.
+    const auto clipped = MidiExporter::clippedIn (score);
+    juce::StringArray lost;
+
+    if (clipped.bends > 0)
+        lost.add (juce::String (clipped.bends) + " pitch points beyond " + juce::String (juce::CharPointer_UTF8 ("±")) + juce::String (MidiExporter::bendSemitones) + " semitones");
+
+    if (clipped.loudness > 0)
+        lost.add (juce::String (clipped.loudness) + " loudness points above 0 dB");
+
+    if (! lost.isEmpty())
+        view.exportedFile << " (clipped: " << lost.joinIntoString (", ") << ")";
     view.repaint();
     return true;
 }

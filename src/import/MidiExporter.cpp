@@ -1,13 +1,58 @@
 #include "MidiExporter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
 constexpr int channel = 1;
 constexpr juce::uint8 velocity = 100;
 constexpr int lyricEvent = 5;
+
+// A curve written as controller steps: at each point, and along a slope every 32nd of a
+// beat, so the file rises and falls as the curve does.
+template <typename ToMessage>
+void addCurve (const juce::Array<curvePoint>& points, int ticksPerBeat, ToMessage toMessage, std::vector<std::pair<int, juce::MidiMessage>>& out)
+{
+    const auto step = juce::jmax (1, ticksPerBeat / 8);
+
+    for (int i = 0; i < points.size(); ++i)
+    {
+        const auto& point = points.getReference (i);
+        out.push_back ({ point.tick, toMessage (point.value) });
+
+        if (i + 1 < points.size())
+        {
+            const auto& next = points.getReference (i + 1);
+
+            if (next.value != point.value)
+                for (auto tick = point.tick + step; tick < next.tick; tick += step)
+                    out.push_back ({ tick, toMessage (point.value + (next.value - point.value) * (tick - point.tick) / (double) (next.tick - point.tick)) });
+        }
+    }
+}
+
+int bendOf (double cents) { return juce::jlimit (0, 16383, 8192 + juce::roundToInt (cents / (MidiExporter::bendSemitones * 100.0) * 8192.0)); }
+
+// The expression value whose gain, as the renderer takes it ((value / 127)^2), is the
+// loudness in dB.
+int expressionOf (double decibels) { return juce::jlimit (0, 127, juce::roundToInt (127.0 * std::pow (10.0, decibels / 40.0))); }
 } // namespace
+
+MidiExporter::Clipped MidiExporter::clippedIn (const createVocalRequest& score)
+{
+    Clipped clipped;
+
+    for (const auto& point : score.curves.pitch)
+        if (std::abs (point.value) > bendSemitones * 100.0 + 0.5)
+            ++clipped.bends;
+
+    for (const auto& point : score.curves.loudness)
+        if (point.value > 0.0)
+            ++clipped.loudness;
+
+    return clipped;
+}
 
 juce::MidiFile MidiExporter::toMidiFile (const createVocalRequest& score)
 {
@@ -50,6 +95,25 @@ juce::MidiFile MidiExporter::toMidiFile (const createVocalRequest& score)
             events.push_back ({ juce::jmax (note.start, note.end), note.end > note.start ? 0 : 3, juce::MidiMessage::noteOff (channel, pitch) });
         }
     }
+
+    // The curves, before any note at their tick. The bend range first: 2 semitones.
+    std::vector<std::pair<int, juce::MidiMessage>> curves;
+    const auto ticksPerBeat = juce::jmax (1, score.metadata.ticksPerBeat);
+
+    if (! score.curves.pitch.isEmpty())
+    {
+        for (const auto& [number, value] : { std::pair { 101, 0 }, { 100, 0 }, { 6, bendSemitones }, { 38, 0 } })
+            curves.push_back ({ 0, juce::MidiMessage::controllerEvent (channel, number, value) });
+
+        addCurve (
+            score.curves.pitch, ticksPerBeat, [] (double cents) { return juce::MidiMessage::pitchWheel (channel, bendOf (cents)); }, curves);
+    }
+
+    addCurve (
+        score.curves.loudness, ticksPerBeat, [] (double decibels) { return juce::MidiMessage::controllerEvent (channel, 11, expressionOf (decibels)); }, curves);
+
+    for (const auto& [tick, message] : curves)
+        events.push_back ({ tick, -1, message });
 
     std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
 

@@ -1,3 +1,4 @@
+#include "document/CurveEdit.h"
 #include "import/MidiConverter.h"
 #include "import/MidiExporter.h"
 #include "MidiScoreConverter.h"
@@ -169,4 +170,52 @@ TEST (MidiExporter, TheAccompanimentGoesOutAsItsOwnTracksAndComesBackTheSame)
             EXPECT_EQ (read.notes[n].velocity, sent.notes[n].velocity) << p << "/" << n;
         }
     }
+}
+
+// The pitch curve goes out as pitch bend under a range of 2 semitones, the loudness curve
+// as expression; the conversion reads them back into the curves, within a step of the
+// file's resolution, and what is beyond the file is clipped and counted.
+TEST (MidiExporter, ThePitchAndLoudnessCurvesGoOutAsBendAndExpressionAndComeBack)
+{
+    auto score = scoreOf ({ { 0, 1920, utf8 ("天"), 60 }, { 1920, 3840, utf8 ("空"), 62 } });
+    score.curves.pitch = juce::Array<curvePoint> { curvePoint { 0, 0.0 }, curvePoint { 960, 0.0 }, curvePoint { 1440, 150.0 }, curvePoint { 2400, 150.0 }, curvePoint { 2401, -300.0 } };
+    score.curves.loudness = juce::Array<curvePoint> { curvePoint { 0, -6.0 }, curvePoint { 1920, -6.0 }, curvePoint { 1921, -12.0 }, curvePoint { 3000, 4.0 } };
+
+    const auto file = MidiExporter::toMidiFile (score);
+    const auto* melody = file.getTrack (1);
+    ASSERT_NE (melody, nullptr);
+
+    // The bend range is set before anything bends.
+    juce::StringArray controllers;
+    for (const auto* event : *melody)
+        if (event->message.isController() && controllers.size() < 4)
+            controllers.add (juce::String (event->message.getControllerNumber()) + "=" + juce::String (event->message.getControllerValue()));
+    EXPECT_EQ (controllers.joinIntoString (" "), "101=0 100=0 6=2 38=0");
+
+    const auto back = readBack (file);
+    ASSERT_TRUE (back.has_value());
+    const auto near = [] (const juce::Array<curvePoint>& points, int tick) { return CurveEdit::valueAt (points, tick, 0.0); };
+
+    for (const auto tick : { 0, 480, 1200, 1440, 2000, 2399 })
+        EXPECT_NEAR (near (back->curves.pitch, tick), near (score.curves.pitch, tick), 3.0) << tick;
+
+    EXPECT_NEAR (near (back->curves.pitch, 3000), -200.0, 0.5) << "clipped to the bend range";
+    EXPECT_NEAR (near (back->curves.loudness, 960), -6.0, 0.2);
+    EXPECT_NEAR (near (back->curves.loudness, 1930), near (score.curves.loudness, 1930), 0.3);
+    EXPECT_NEAR (near (back->curves.loudness, 2400), near (score.curves.loudness, 2400), 0.3);
+    EXPECT_NEAR (near (back->curves.loudness, 3500), 0.0, 0.1) << "clipped to full expression";
+
+    // Read back as curves, expression is not also a controller of the part.
+    for (const auto& control : back->instruments[0].controlChanges)
+        EXPECT_NE (control.number, 11);
+
+    const auto clipped = MidiExporter::clippedIn (score);
+    EXPECT_EQ (clipped.bends, 1);
+    EXPECT_EQ (clipped.loudness, 1);
+
+    // Without curves nothing bends.
+    score.curves = {};
+    const auto plain = MidiExporter::toMidiFile (score);
+    for (const auto* event : *plain.getTrack (1))
+        EXPECT_FALSE (event->message.isPitchWheel() || event->message.isController());
 }
