@@ -93,7 +93,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier, const juce::String& kep
         edits.perform (document.actionFor (std::move (changes)));
     };
     lanes.onHeightDragged = [this] (int height) {
-        midiRegion->expressionHeight = height;
+        midiRegion->setExpressionHeight (height);
         resized();
     };
 

@@ -9,8 +9,8 @@ constexpr int channel = 1;
 constexpr juce::uint8 velocity = 100;
 constexpr int lyricEvent = 5;
 
-// A curve written as controller steps: at each point, and along a slope every 32nd of a
-// beat, so the file rises and falls as the curve does.
+// A curve written as controller steps: at each point, and along a slope every 32nd note,
+// so the file rises and falls as the curve does.
 template <typename ToMessage>
 void addCurve (const juce::Array<curvePoint>& points, int ticksPerBeat, ToMessage toMessage, std::vector<std::pair<int, juce::MidiMessage>>& out)
 {

@@ -64,6 +64,19 @@ void MidiRegion::resized()
         if (note->state == MidiNote::selected)
             note->state = MidiNote::normal;
 
+    layOutPanels();
+}
+
+void MidiRegion::setExpressionHeight (int height)
+{
+    expressionHeight = height;
+    layOutPanels();
+    notePanel->updateLayout();
+    repaint();
+}
+
+void MidiRegion::layOutPanels()
+{
     // The background's rows end above the scroll bar's height, as they did over it.
     rollPanel->setBounds (0, 0, getWidth(), rowsHeight() + view.scrollBarHeight);
     notePanel->setBounds (0, 0, getWidth(), rowsHeight());

@@ -92,14 +92,16 @@ public:
     std::unique_ptr<ExpressionArea> expressionArea;
     std::unique_ptr<PitchLine> pitchLine;
 
-    // The lanes' height under the roll, the splitter's to set.
+    // The lanes' height under the roll; the view stays where it is.
     int expressionHeight = ExpressionArea::defaultHeight;
+    void setExpressionHeight (int height);
 
     // Where the rows end: above the lanes.
     int rowsHeight() const;
 
 private:
     void setVisibleRange (double start, double end);
+    void layOutPanels();
     void showPlayhead (int tick);
     void afterScroll();
 

@@ -55,6 +55,30 @@ TEST_F (MainViewTest, LayoutAtTheMinimumWindow)
         EXPECT_EQ (component->getBounds(), bounds) << component->getName() << " " << component->getBounds().toString();
 }
 
+// The strip over the lanes moves the border between them and the roll, within limits; the
+// keys end where the rows do.
+TEST_F (MainViewTest, TheLanesSplitterMovesTheBorderWithTheRoll)
+{
+    auto view = open();
+    view->setSize (1000, 800);
+    auto& area = *view->midiRegion->expressionArea;
+    const auto drag = [&] (float by) {
+        const juce::Point<float> from (100.0f, 2.0f);
+        area.mouseDown (mouseEventOn (area, from, from));
+        area.mouseDrag (mouseEventOn (area, from.translated (0.0f, by), from, {}, true));
+        area.mouseUp (mouseEventOn (area, from.translated (0.0f, by), from, {}, true));
+    };
+
+    for (const auto& [by, height] : { std::pair { -40.0f, 160 }, { 30.0f, 130 }, { -1000.0f, ExpressionArea::maximumHeight }, { 1000.0f, ExpressionArea::minimumHeight } })
+    {
+        drag (by);
+        EXPECT_EQ (area.getHeight(), height) << by;
+        EXPECT_EQ (area.getBottom(), 450 - 14) << by;
+        EXPECT_EQ (view->keyboard.getHeight(), 450 - height) << by;
+        EXPECT_EQ (view->midiRegion->notePanel->getHeight(), 450 - 14 - height) << by;
+    }
+}
+
 TEST_F (MainViewTest, TheVersionCheckPassesAndTheVoiceIsTheMaleOne)
 {
     auto view = open();

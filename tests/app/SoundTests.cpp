@@ -391,9 +391,35 @@ TEST_F (SoundTest, ADroppedFilesAccompanimentIsHeardWithTheVocalInStep)
     for (size_t i = 0; i < hits.size(); ++i)
         EXPECT_NEAR (found[i], secondsOf (hits[i]), 0.01) << "hit " << i;
 
-    // Switched off: the vocal alone.
+    // Switched off: the vocal alone. Each quarter second is lined up on its own, so a
+    // dropout of the loaded sound server, which shifts all that follows it, is not taken
+    // for something heard.
     view->switches->accompaniment.setToggleState (false, juce::sendNotificationSync);
-    const auto muted = besidesTheVocal (playRecorded());
+    const auto besidesTheVocalPiecewise = [&] (const std::vector<float>& recorded) {
+        const auto piece = (size_t) (0.25 * rate);
+        const auto reach = (int) (0.08 * rate);
+        auto shift = songStartIn (recorded, vocal);
+        std::vector<float> heard;
+
+        for (size_t from = 0; shift >= 0 && from + piece <= vocal.size(); from += piece)
+        {
+            const std::vector<float> part (vocal.begin() + (long) from, vocal.begin() + (long) (from + piece));
+            auto at = shift + (int) from;
+
+            if (rms (part, 0, piece) > 0.01)
+            {
+                const auto coarse = bestMatch (recorded, part, at - reach, at + reach, 4);
+                at = bestMatch (recorded, part, coarse.first - 4, coarse.first + 4).first;
+                shift = at - (int) from;
+            }
+
+            for (size_t i = 0; i < piece && at >= 0 && (size_t) at + i < recorded.size(); ++i)
+                heard.push_back (recorded[(size_t) at + i] - part[i]);
+        }
+
+        return heard;
+    };
+    const auto muted = besidesTheVocalPiecewise (playRecorded());
     ASSERT_GT (muted.size(), (size_t) (4.0 * rate));
     EXPECT_LT (rms (muted, 0, muted.size()), 0.002) << "the accompaniment is heard with its switch off";
 }

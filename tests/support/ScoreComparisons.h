@@ -18,10 +18,14 @@ inline bool operator== (const timeSignatureChange& a, const timeSignatureChange&
     return a.time == b.time && a.numerator == b.numerator && a.denominator == b.denominator;
 }
 
+inline bool operator== (const noteVibrato& a, const noteVibrato& b) { return a.depth == b.depth && a.rate == b.rate && a.start == b.start; }
+
+inline bool operator== (const notePortamento& a, const notePortamento& b) { return a.in == b.in && a.out == b.out; }
+
 inline bool operator== (const vocalNote& a, const vocalNote& b)
 {
     return a.start == b.start && a.end == b.end && a.word == b.word && a.pitch == b.pitch && a.breathiness == b.breathiness && a.tension == b.tension
-           && a.gender == b.gender && a.reading == b.reading;
+           && a.gender == b.gender && a.reading == b.reading && a.vibrato == b.vibrato && a.portamento == b.portamento;
 }
 
 inline bool operator== (const controlChange& a, const controlChange& b)
