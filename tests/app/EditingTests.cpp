@@ -1,4 +1,5 @@
 #include "document/CurveEdit.h"
+#include "import/MidiExporter.h"
 #include "score/ScoreJson.h"
 #include "support/MainViewFixture.h"
 #include "support/MouseEvents.h"
@@ -918,4 +919,16 @@ TEST_F (EditingTest, EachLaneIsDrawnUndoneSavedAndSent)
     EXPECT_EQ (asText (score.curves), asText (drawn));
     ASSERT_EQ (score.instruments[0].notes.size(), 3);
     EXPECT_TRUE (score.instruments[0].notes[0].vibrato.has_value());
+
+    // Exported as MIDI, the bend of 300 cents is beyond the file's 2 semitones and 6 dB
+    // above full expression: both are said beside the file's name under the roll.
+    createVocalRequest drawnScore;
+    drawnScore.curves = drawn;
+    const auto clipped = MidiExporter::clippedIn (drawnScore);
+    ASSERT_GT (clipped.bends, 0);
+    ASSERT_GT (clipped.loudness, 0);
+    view->songCommands->exportMidiToResultFolder();
+    EXPECT_TRUE (view->exportedFile.endsWith (".mid (clipped: " + juce::String (clipped.bends) + utf8 (" pitch points beyond ±2 semitones, ") + juce::String (clipped.loudness)
+                                              + " loudness points above 0 dB)"))
+        << view->exportedFile;
 }

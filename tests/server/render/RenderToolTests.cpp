@@ -181,6 +181,7 @@ TEST (RenderTool, BadInputGivesOneLineNamingTheFaultAndNoFile)
     const Case cases[] = {
         { "bad pitch", document.replaceFirstOccurrenceOf ("\"pitch\": 60", "\"pitch\": 300"), "voxlet-render: instruments[0].notes[0].pitch must be 0 to 127, not 300\n" },
         { "wrong type", document.replaceFirstOccurrenceOf ("\"ticksPerBeat\": 480", "\"ticksPerBeat\": \"480\""), "voxlet-render: metadata.ticksPerBeat is not an integer\n" },
+        { "curve out of range", document.replaceFirstOccurrenceOf ("\"instruments\"", "\"curves\": {\"loudness\": [{\"tick\": 0, \"value\": 20}]}, \"instruments\""), "voxlet-render: curves.loudness[0].value must be -24 to 12, not 20\n" },
         { "not json", "{ broken", nullptr },
     };
 
