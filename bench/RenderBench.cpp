@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 
 namespace
 {
@@ -61,33 +62,40 @@ void renderThirtyTwoBars (benchmark::State& state, const char* model)
     state.counters["rtf"] = seconds / (double) state.iterations() / audioSecondsOf (request);
 }
 
-// 64 bars sung once with the phrase cache, then again and again with one note changed each
-// time: only that note's phrase is sung anew. Compare with renderSixtyFourBarsWhole.
-void renderSixtyFourBarsAfterAnEdit (benchmark::State& state, const char* model)
+// The song sung once with the phrase cache, then again and again after `edit` changes it
+// (told how many times it has before).
+void singAgainAfterEdits (benchmark::State& state, createVocalRequest request, const std::function<void (createVocalRequest&, int)>& edit)
 {
-    auto request = legato (model, 64, 4);
     const auto folder = juce::File::createTempFile ("phrases");
     PhraseCache cache (folder, (juce::int64) 1024 * 1024 * 1024);
     RenderOptions options;
     options.cache = &cache;
     juce::AudioBuffer<float> vocal;
     VocalRenderer::render (request, vocal, nullptr, options);
-    int edit = 0;
+    int edits = 0;
 
     for (auto _ : state)
     {
-        // A different note of a different phrase each time, to a pitch not sung before.
-        auto& note = request.instruments.getReference (0).notes.getReference ((edit * 37) % (64 * 4));
-        note.pitch = 48 + (edit++ % 30);
+        edit (request, edits++);
         benchmark::DoNotOptimize (VocalRenderer::render (request, vocal, nullptr, options));
     }
 
     folder.deleteRecursively();
 }
 
-// The same song with curves drawn over all of it (pitch, loudness, breath), sung once, then
-// again with one loudness point moved each time, in the middle of a different phrase: only
-// the phrase under it is sung anew. Compare with renderSixtyFourBarsWhole.
+// 64 bars, again and again with one note changed each time: only that note's phrase is
+// sung anew. Compare with renderSixtyFourBarsWhole.
+void renderSixtyFourBarsAfterAnEdit (benchmark::State& state, const char* model)
+{
+    singAgainAfterEdits (state, legato (model, 64, 4), [] (createVocalRequest& request, int edit) {
+        // A different note of a different phrase each time, to a pitch not sung before.
+        request.instruments.getReference (0).notes.getReference ((edit * 37) % (64 * 4)).pitch = 48 + edit % 30;
+    });
+}
+
+// The same song with curves drawn over all of it (pitch, loudness, breath), again and again
+// with one loudness point moved each time, in the middle of a different phrase: only the
+// phrase under it is sung anew. Compare with renderSixtyFourBarsWhole.
 void renderSixtyFourBarsAfterACurveEdit (benchmark::State& state, const char* model)
 {
     auto request = legato (model, 64, 4);
@@ -100,23 +108,10 @@ void renderSixtyFourBarsAfterACurveEdit (benchmark::State& state, const char* mo
         request.curves.breathiness.add ({ b * bar, 0.4 + 0.05 * (b % 4) });
     }
 
-    const auto folder = juce::File::createTempFile ("phrases");
-    PhraseCache cache (folder, (juce::int64) 1024 * 1024 * 1024);
-    RenderOptions options;
-    options.cache = &cache;
-    juce::AudioBuffer<float> vocal;
-    VocalRenderer::render (request, vocal, nullptr, options);
-    int edit = 0;
-
-    for (auto _ : state)
-    {
+    singAgainAfterEdits (state, request, [] (createVocalRequest& edited, int edit) {
         // The second bar of a four-bar phrase, to a level not sung before.
-        auto& point = request.curves.loudness.getReference (((edit * 5) % 16) * 4 + 1);
-        point.value = -6.0 + 0.01 * edit++;
-        benchmark::DoNotOptimize (VocalRenderer::render (request, vocal, nullptr, options));
-    }
-
-    folder.deleteRecursively();
+        edited.curves.loudness.getReference (((edit * 5) % 16) * 4 + 1).value = -6.0 + 0.01 * edit;
+    });
 }
 
 // The whole song sung from nothing, as the first time it is generated: no phrase kept, no
