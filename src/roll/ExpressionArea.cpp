@@ -50,6 +50,9 @@ ExpressionArea::ExpressionArea (RollView& v, SongDocument& d)
         auto* button = tabs.add (std::make_unique<juce::TextButton> (juce::String (juce::CharPointer_UTF8 (tabNames[i]))));
         button->setClickingTogglesState (true);
         button->setRadioGroupId (1);
+        // The lane shown stands out in the curve's colour.
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (curveColour).withAlpha (0.55f));
+        button->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
         button->setToggleState (i == current, juce::dontSendNotification);
         button->onClick = [this, i] { showTab ((Tab) i); };
         addAndMakeVisible (button);
