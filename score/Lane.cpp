@@ -1,5 +1,7 @@
 #include "Lane.h"
 
+#include "PointLine.h"
+
 #include <algorithm>
 
 Lane::Lane (std::vector<Point> pointsToUse)
@@ -10,21 +12,7 @@ Lane::Lane (std::vector<Point> pointsToUse)
 
 double Lane::valueAt (double seconds, double flat) const
 {
-    if (points.empty())
-        return flat;
-
-    // The first point after `seconds`: at a step, the later value holds from the step on.
-    const auto after = std::upper_bound (points.begin(), points.end(), seconds, [] (double t, const Point& p) { return t < p.seconds; });
-
-    if (after == points.begin())
-        return points.front().value;
-
-    if (after == points.end())
-        return points.back().value;
-
-    const auto& a = *(after - 1);
-    const auto& b = *after;
-    return a.value + (b.value - a.value) * (seconds - a.seconds) / (b.seconds - a.seconds);
+    return valueAlong (points.data(), points.data() + points.size(), seconds, flat, [] (const Point& p) { return p.seconds; });
 }
 
 double Lane::meanOver (double from, double to, double flat) const

@@ -1,23 +1,12 @@
 #include "CurveEdit.h"
 
+#include "score/PointLine.h"
+
 #include <algorithm>
 
 double CurveEdit::valueAt (const juce::Array<curvePoint>& points, int tick, double flat)
 {
-    if (points.isEmpty())
-        return flat;
-
-    // The first point after the tick: at a step the later value holds from the step on.
-    const auto* after = std::upper_bound (points.begin(), points.end(), tick, [] (int t, const curvePoint& p) { return t < p.tick; });
-
-    if (after == points.begin())
-        return points.getFirst().value;
-
-    if (after == points.end())
-        return points.getLast().value;
-
-    const auto& a = *(after - 1);
-    return a.value + (after->value - a.value) * (tick - a.tick) / (double) (after->tick - a.tick);
+    return valueAlong (points.begin(), points.end(), (double) tick, flat, [] (const curvePoint& p) { return (double) p.tick; });
 }
 
 juce::Array<curvePoint> CurveEdit::drawn (const juce::Array<curvePoint>& points, std::vector<curvePoint> stroke, double flat)

@@ -32,13 +32,6 @@ const expressionCurves::Lane* laneOf (ExpressionArea::Tab tab)
     return nullptr;
 }
 
-// A stroke's value at a tick, from its own points.
-double strokeValueAt (const std::vector<curvePoint>& stroke, int tick)
-{
-    auto sorted = stroke;
-    std::stable_sort (sorted.begin(), sorted.end(), [] (const curvePoint& a, const curvePoint& b) { return a.tick < b.tick; });
-    return CurveEdit::valueAt (juce::Array<curvePoint> (sorted.data(), (int) sorted.size()), tick, 0.0);
-}
 } // namespace
 
 ExpressionArea::ExpressionArea (RollView& v, SongDocument& d)
@@ -114,7 +107,7 @@ curvePoint ExpressionArea::pointAt (juce::Point<float> position) const
     return { juce::jmax (0, tickAtX (position.x)), value };
 }
 
-juce::Array<curvePoint> ExpressionArea::shownCurve() const
+juce::Array<curvePoint> ExpressionArea::curveAfter (Stroke kind) const
 {
     const auto* lane = curveLane();
 
@@ -123,7 +116,7 @@ juce::Array<curvePoint> ExpressionArea::shownCurve() const
 
     const auto& points = document.curves.*lane->points;
 
-    switch (stroke)
+    switch (kind)
     {
         case Stroke::pencil:
         case Stroke::line:
@@ -138,20 +131,18 @@ juce::Array<curvePoint> ExpressionArea::shownCurve() const
     return points;
 }
 
-std::vector<NoteChange> ExpressionArea::vibratoChanges() const
+std::map<int, NoteChange> ExpressionArea::vibratoChanges (Stroke kind) const
 {
-    std::vector<NoteChange> changes;
+    std::map<int, NoteChange> changes;
 
     if (strokePoints.empty())
         return changes;
 
-    auto from = strokePoints.front().tick, to = from;
-
-    for (const auto& point : strokePoints)
-    {
-        from = juce::jmin (from, point.tick);
-        to = juce::jmax (to, point.tick);
-    }
+    // The stroke as a line in tick order, read at each note's middle.
+    auto sorted = strokePoints;
+    std::stable_sort (sorted.begin(), sorted.end(), [] (const curvePoint& a, const curvePoint& b) { return a.tick < b.tick; });
+    const juce::Array<curvePoint> line (sorted.data(), (int) sorted.size());
+    const auto from = line.getFirst().tick, to = line.getLast().tick;
 
     for (const auto& [id, note] : document.notes())
     {
@@ -161,19 +152,19 @@ std::vector<NoteChange> ExpressionArea::vibratoChanges() const
 
         auto after = note;
 
-        if (stroke == Stroke::reset)
+        if (kind == Stroke::reset)
         {
             after.vibrato.reset();
         }
         else
         {
             auto vibrato = note.vibrato.value_or (noteVibrato {});
-            vibrato.depth = juce::jlimit (0.0, noteVibrato::maxDepth, strokeValueAt (strokePoints, juce::jlimit (from, to, (note.start + note.end) / 2)));
+            vibrato.depth = juce::jlimit (0.0, noteVibrato::maxDepth, CurveEdit::valueAt (line, juce::jlimit (from, to, (note.start + note.end) / 2), 0.0));
             after.vibrato = vibrato;
         }
 
         if (after.vibrato.has_value() != note.vibrato.has_value() || (after.vibrato && after.vibrato->depth != note.vibrato->depth))
-            changes.push_back ({ id, note, after });
+            changes[id] = { id, note, after };
     }
 
     return changes;
@@ -200,7 +191,7 @@ void ExpressionArea::paint (juce::Graphics& g)
     g.drawHorizontalLine ((int) flatY, 0.0f, (float) getWidth());
 
     if (curveLane() != nullptr)
-        paintCurve (g, shownCurve());
+        paintCurve (g, curveAfter (stroke));
     else
         paintVibrato (g);
 }
@@ -232,18 +223,15 @@ void ExpressionArea::paintVibrato (juce::Graphics& g) const
 {
     const auto first = tickAtX (0.0), last = tickAtX (getWidth());
     const auto drawing = stroke == Stroke::pencil || stroke == Stroke::line || stroke == Stroke::reset;
-    const auto changes = drawing ? vibratoChanges() : std::vector<NoteChange>();
+    const auto changes = drawing ? vibratoChanges (stroke) : std::map<int, NoteChange>();
 
     for (const auto& [id, note] : document.notes())
     {
         if (note.end < first || note.start > last)
             continue;
 
-        auto shown = note;
-
-        for (const auto& change : changes)
-            if (change.id == id)
-                shown = *change.after;
+        const auto changed = changes.find (id);
+        const auto& shown = changed != changes.end() ? *changed->second.after : note;
 
         // A note's own depth solid; the voice's own (none set) hollow at its usual depth.
         const auto depth = shown.vibrato ? shown.vibrato->depth : noteVibrato {}.depth;
@@ -323,18 +311,17 @@ void ExpressionArea::mouseUp (const juce::MouseEvent&)
     if (const auto* lane = curveLane())
     {
         const auto& before = document.curves.*lane->points;
-        stroke = ended;
-        const auto after = shownCurve();
-        stroke = Stroke::none;
+        const auto after = curveAfter (ended);
 
         if (onCurveDrawn && (after.size() != before.size() || ! std::equal (after.begin(), after.end(), before.begin(), [] (const curvePoint& a, const curvePoint& b) { return a.tick == b.tick && a.value == b.value; })))
             onCurveDrawn (lane->points, before, after);
     }
     else
     {
-        stroke = ended;
-        auto changes = vibratoChanges();
-        stroke = Stroke::none;
+        std::vector<NoteChange> changes;
+
+        for (auto& [id, change] : vibratoChanges (ended))
+            changes.push_back (std::move (change));
 
         if (onNotesDrawn && ! changes.empty())
             onNotesDrawn (std::move (changes));

@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <vector>
 
 // The lanes under the roll, as wide as it and scrolled and zoomed with it: tabs choose the
@@ -65,17 +66,7 @@ private:
 
     Range range() const;
     const expressionCurves::Lane* curveLane() const;
-    juce::Array<curvePoint> shownCurve() const;
-    std::vector<NoteChange> vibratoChanges() const;
-    void paintCurve (juce::Graphics& g, const juce::Array<curvePoint>& points) const;
-    void paintVibrato (juce::Graphics& g) const;
-    curvePoint pointAt (juce::Point<float> position) const;
-
-    SongDocument& document;
-    juce::OwnedArray<juce::TextButton> tabs;
-    Tab current = pitchTab;
-
-    // The stroke under way: its points, and whether it resets or draws a line.
+    // A stroke: drawn free-hand, a straight line, a reset, or the splitter moved.
     enum class Stroke
     {
         none,
@@ -84,6 +75,19 @@ private:
         reset,
         splitter
     };
+
+    // The lane's curve, or the notes' changes by id, as a stroke of this kind leaves them.
+    juce::Array<curvePoint> curveAfter (Stroke kind) const;
+    std::map<int, NoteChange> vibratoChanges (Stroke kind) const;
+    void paintCurve (juce::Graphics& g, const juce::Array<curvePoint>& points) const;
+    void paintVibrato (juce::Graphics& g) const;
+    curvePoint pointAt (juce::Point<float> position) const;
+
+    SongDocument& document;
+    juce::OwnedArray<juce::TextButton> tabs;
+    Tab current = pitchTab;
+
+    // The stroke under way and its points.
     Stroke stroke = Stroke::none;
     std::vector<curvePoint> strokePoints;
     int splitterStartHeight = 0;
