@@ -66,7 +66,7 @@ private:
     juce::Random random;
 
     std::vector<std::vector<std::complex<float>>> tracts; // by frame, made when first sung
-    std::vector<std::complex<float>> source, work, noiseSpectrum;
-    std::vector<float> breath, samples, heard, sampled;
+    RealFft::Buffer<std::complex<float>> source, work, noiseSpectrum;
+    RealFft::Buffer<float> breath, samples, heard, sampled;
     double breathFor[2] { -1.0, -1.0 }; // the breathiness and tension `breath` was shaped for
 };

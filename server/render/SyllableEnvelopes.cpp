@@ -150,8 +150,8 @@ SyllableEnvelopes SyllableEnvelopes::analyse (const std::vector<float>& x, doubl
     }
 
     const RealFft fft (fftSize);
-    std::vector<float> frame ((size_t) fftSize), cepstrum ((size_t) fftSize);
-    std::vector<std::complex<float>> spectrum ((size_t) bins);
+    RealFft::Buffer<float> frame ((size_t) fftSize), cepstrum ((size_t) fftSize);
+    RealFft::Buffer<std::complex<float>> spectrum ((size_t) bins);
     // The power spectrum mirrored on both sides, and its running sum, for the smoothing.
     const auto margin = (int) std::ceil (width) + 2;
     std::vector<double> power ((size_t) (bins + 2 * margin)), running (power.size() + 1);
