@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace
 {
@@ -84,21 +85,24 @@ void PhraseCache::store (const juce::String& key, const std::vector<float>& samp
     const auto partial = folder.getChildFile ("." + file.getFileName() + "." + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
 
     {
-        juce::FileOutputStream out (partial);
+        // Not synced to the disk, as the framework's streams are on every flush: a phrase lost
+        // or cut short by a crash fails find()'s checks and is sung again.
+        juce::MemoryOutputStream header;
+        header.writeInt ((int) magic);
+        header.writeInt ((int) key.getNumBytesAsUTF8());
+        header.write (key.toRawUTF8(), key.getNumBytesAsUTF8());
+        header.writeRepeatedByte (0, paddingAfter (key.getNumBytesAsUTF8()));
+        header.writeInt ((int) samples.size());
+        header.writeFloat (peak);
 
-        if (out.failedToOpen())
+        std::unique_ptr<std::FILE, decltype (&std::fclose)> out (std::fopen (partial.getFullPathName().toRawUTF8(), "wb"), &std::fclose);
+        const auto sampleBytes = samples.size() * sizeof (float);
+
+        if (out == nullptr)
             return;
 
-        out.writeInt ((int) magic);
-        out.writeInt ((int) key.getNumBytesAsUTF8());
-        out.write (key.toRawUTF8(), key.getNumBytesAsUTF8());
-        out.writeRepeatedByte (0, paddingAfter (key.getNumBytesAsUTF8()));
-        out.writeInt ((int) samples.size());
-        out.writeFloat (peak);
-        out.write (samples.data(), samples.size() * sizeof (float));
-        out.flush();
-
-        if (out.getStatus().failed())
+        if (std::fwrite (header.getData(), 1, header.getDataSize(), out.get()) != header.getDataSize()
+            || std::fwrite (samples.data(), 1, sampleBytes, out.get()) != sampleBytes || std::fclose (out.release()) != 0)
         {
             partial.deleteFile();
             return;

@@ -212,7 +212,7 @@ void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::Str
         return done();
     }
 
-    juce::AudioBuffer<float> vocal;
+    auto& vocal = slot.vocal;
     RenderOptions options;
     options.cache = &phrases;
     options.pool = &shaping;
@@ -262,6 +262,9 @@ void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::Str
     // Polls waiting for this job answer now.
     if (endings != nullptr)
         endings->ended();
+
+    if (vocal.getNumSamples() > keptVocalSamples)
+        vocal = {};
 
     done();
 }

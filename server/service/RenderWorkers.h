@@ -5,6 +5,7 @@
 #include "PhraseCache.h"
 #include "ShapingPool.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -63,7 +64,14 @@ private:
         std::mutex lock;
         juce::String uid; // guarded by `lock`
         std::atomic<bool> cancelled { false };
+
+        // The worker's render, kept for the next one: a long song's first touch of fresh
+        // memory cost more than mixing into it. Only this slot's worker uses it.
+        juce::AudioBuffer<float> vocal;
     };
+
+    // A render buffer larger than this (ten minutes) is let go after its job.
+    static constexpr int keptVocalSamples = 10 * 60 * 44100;
 
     void work (Slot& slot);
     void keepHouse();

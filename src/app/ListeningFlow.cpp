@@ -49,7 +49,7 @@ ListeningFlow::ListeningFlow (MainView& v)
         view.liveProblem = juce::String (juce::CharPointer_UTF8 ("即時試聽沒有更新：")) + juce::StringArray::fromLines (UserMessages::forGeneration (message))[0];
         view.status->repaint();
     };
-    live.onRendered = [this] (const juce::File& wav, const juce::String& digest) { rendered (wav, digest); };
+    live.onRendered = [this] (std::shared_ptr<const juce::MemoryBlock> wav, const juce::File& file, const juce::String& digest) { rendered (std::move (wav), file, digest); };
 }
 
 void ListeningFlow::hearSettings()
@@ -66,13 +66,13 @@ void ListeningFlow::hearSettings()
     playback.backing.volume = (float) config.accompanimentVolume;
 }
 
-void ListeningFlow::rendered (const juce::File& wav, const juce::String& digest)
+void ListeningFlow::rendered (std::shared_ptr<const juce::MemoryBlock> wav, const juce::File& file, const juce::String& digest)
 {
     // Generate's own WAV is on its way and wins.
     if (view.wavHandler->isGenerating())
         return;
 
-    if (view.wavHandler->swapInWav (wav, digest))
+    if (view.wavHandler->swapInWav (std::move (wav), file, digest))
         view.liveProblem = {};
 
     view.status->repaint();

@@ -20,7 +20,7 @@ public:
 
 private:
     void hearSettings();
-    void rendered (const juce::File& wav, const juce::String& digest);
+    void rendered (std::shared_ptr<const juce::MemoryBlock> wav, const juce::File& file, const juce::String& digest);
 
     MainView& view;
 };

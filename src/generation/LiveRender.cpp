@@ -10,7 +10,7 @@ LiveRender::LiveRender (Settings& s, const juce::File& folder)
     , deleteApi (s)
 {
     pollApi.onPolled = [this] (const std::optional<vocalResult>& job) { polled (job); };
-    download.onFinished = [this] (const RequestFrame::Download& outcome) { downloaded (outcome); };
+    download.onFetched = [this] (const RequestFrame::Download& outcome, std::shared_ptr<const juce::MemoryBlock> wav) { fetched (outcome, std::move (wav)); };
 }
 
 LiveRender::~LiveRender()
@@ -118,7 +118,7 @@ void LiveRender::polled (const std::optional<vocalResult>& job)
         if (! cacheFolder.createDirectory() || ! (target = cacheFolder.getNonexistentChildFile ("live", ".wav", false)).create())
             return ended ("cannot write " + cacheFolder.getFullPathName());
 
-        return download.startDownload (job->path, target);
+        return download.startFetch (job->path, target);
     }
 
     // The service holds a poll until the job ends or a second passes; one that answers at
@@ -130,7 +130,7 @@ void LiveRender::polled (const std::optional<vocalResult>& job)
     });
 }
 
-void LiveRender::downloaded (const RequestFrame::Download& outcome)
+void LiveRender::fetched (const RequestFrame::Download& outcome, std::shared_ptr<const juce::MemoryBlock> wav)
 {
     if (runningDigest.isEmpty())
         return;
@@ -138,13 +138,16 @@ void LiveRender::downloaded (const RequestFrame::Download& outcome)
     if (! outcome.succeeded)
         return ended ("download failed");
 
+    if (wav == nullptr)
+        return ended ("cannot write " + target.getFullPathName());
+
     const auto digest = runningDigest;
     uid.clear();
     setWorking (pendingDigest, {});
     prune();
 
     if (onRendered)
-        onRendered (target, digest);
+        onRendered (std::move (wav), target, digest);
 }
 
 void LiveRender::ended (const juce::String& failure)

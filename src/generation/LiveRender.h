@@ -36,8 +36,9 @@ public:
     // Waiting for the quiet moment or rendering.
     bool isWorking() const { return pendingDigest.isNotEmpty() || runningDigest.isNotEmpty(); }
 
-    // The new WAV, and the digest of the score it was rendered from.
-    std::function<void (const juce::File& wav, const juce::String& digest)> onRendered;
+    // The new WAV, its file in the cache folder, and the digest of the score it was
+    // rendered from.
+    std::function<void (std::shared_ptr<const juce::MemoryBlock> wav, const juce::File& file, const juce::String& digest)> onRendered;
 
     // A render failed; the reason as the service or the request gave it.
     std::function<void (const juce::String& message)> onFailed;
@@ -57,7 +58,7 @@ private:
     void onCreateVocalAbandoned (const vocalResult& job) override;
     void pollNow();
     void polled (const std::optional<vocalResult>& job);
-    void downloaded (const RequestFrame::Download& outcome);
+    void fetched (const RequestFrame::Download& outcome, std::shared_ptr<const juce::MemoryBlock> wav);
     void stopRun();
     void ended (const juce::String& failure);
     // By value: callers pass the members themselves.

@@ -3,6 +3,7 @@
 #include "score/Diagnostics.h"
 #include "score/ScoreJson.h"
 #include "service/ResultFile.h"
+#include "SharedMemoryStream.h"
 
 WavHandler::WavHandler (Settings& s, WavPlayer& p, std::atomic<double>& sharedProgress)
     : CreateVocalApi (s)
@@ -306,9 +307,12 @@ void WavHandler::loadWavFile (const juce::String& path, const juce::String& rend
     loaded (file, renderedFrom);
 }
 
-bool WavHandler::swapInWav (const juce::File& file, const juce::String& renderedFrom)
+bool WavHandler::swapInWav (std::shared_ptr<const juce::MemoryBlock> wav, const juce::File& file, const juce::String& renderedFrom)
 {
-    auto reader = openReader (file);
+    if (wav == nullptr)
+        return false;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (new SharedMemoryStream (std::move (wav)), true));
 
     if (reader == nullptr)
         return false;

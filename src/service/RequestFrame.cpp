@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <utility>
+
 namespace
 {
 struct Endpoint
@@ -252,24 +254,19 @@ std::optional<RequestFrame::Reply> RequestFrame::sendWithRetries (const juce::UR
     return std::nullopt;
 }
 
-RequestFrame::Download RequestFrame::download (const juce::URL& url,
-                                               const juce::File& target,
-                                               const std::function<void (juce::int64, juce::int64)>& onProgress,
-                                               RequestAbort* abort)
+RequestFrame::Download RequestFrame::receive (const juce::URL& url,
+                                              const std::function<bool (const char*, size_t, juce::int64 total)>& sink,
+                                              const std::function<void (juce::int64, juce::int64)>& onProgress,
+                                              RequestAbort* abort)
 {
     Download outcome;
-    auto stream = std::make_unique<juce::FileOutputStream> (target);
-
-    if (stream->failedToOpen() || ! stream->setPosition (0) || ! stream->truncate().wasOk())
-        return outcome;
-
     Outgoing out;
     out.method = "GET";
-    auto writeFailed = false;
+    auto sinkFailed = false;
     out.receiver = [&] (const char* data, size_t length) {
-        writeFailed = writeFailed || ! stream->write (data, length);
+        sinkFailed = sinkFailed || ! sink (data, length, outcome.total);
         outcome.received += (juce::int64) length;
-        return ! writeFailed;
+        return ! sinkFailed;
     };
     out.progress = [&] (uint64_t current, uint64_t total) {
         outcome.total = (juce::int64) total;
@@ -282,14 +279,52 @@ RequestFrame::Download RequestFrame::download (const juce::URL& url,
 
     const auto reply = exchange (url, true, std::move (out), abort, 0, timeoutMs);
     outcome.statusCode = reply.status;
-    stream->flush();
-    const auto written = stream->getStatus().wasOk() && ! writeFailed;
-    stream.reset();
+    outcome.succeeded = reply.opened && reply.status < 300 && ! sinkFailed && (outcome.total == 0 || outcome.received == outcome.total);
+    return outcome;
+}
 
-    outcome.succeeded = reply.opened && reply.status < 300 && written && (outcome.total == 0 || outcome.received == outcome.total);
+RequestFrame::Download RequestFrame::download (const juce::URL& url,
+                                               const juce::File& target,
+                                               const std::function<void (juce::int64, juce::int64)>& onProgress,
+                                               RequestAbort* abort)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (target);
+
+    if (stream->failedToOpen() || ! stream->setPosition (0) || ! stream->truncate().wasOk())
+        return {};
+
+    auto outcome = receive (
+        url, [&stream] (const char* data, size_t length, juce::int64) { return stream->write (data, length); }, onProgress, abort);
+    stream->flush();
+    outcome.succeeded = outcome.succeeded && stream->getStatus().wasOk();
+    stream.reset();
 
     if (! outcome.succeeded)
         target.deleteFile();
+
+    return outcome;
+}
+
+RequestFrame::Download RequestFrame::fetch (const juce::URL& url, juce::MemoryBlock& body, RequestAbort* abort)
+{
+    body.reset();
+    juce::MemoryOutputStream stream (body, false);
+
+    // Room for the whole body once its length is known: grown a step at a time, an 11 MB
+    // WAV would be copied over and over.
+    auto roomMade = false;
+    const auto sink = [&stream, &roomMade] (const char* data, size_t length, juce::int64 total) {
+        if (total > 0 && ! std::exchange (roomMade, true))
+            stream.preallocate ((size_t) total);
+
+        return stream.write (data, length);
+    };
+
+    auto outcome = receive (url, sink, {}, abort);
+    stream.flush();
+
+    if (! outcome.succeeded)
+        body.reset();
 
     return outcome;
 }

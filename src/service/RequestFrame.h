@@ -84,6 +84,10 @@ public:
                               const std::function<void (juce::int64, juce::int64)>& onProgress,
                               RequestAbort* abort = nullptr);
 
+    // The same GET held in memory, for a body wanted at once: `body` receives it, and is
+    // emptied on any failure.
+    static Download fetch (const juce::URL& url, juce::MemoryBlock& body, RequestAbort* abort = nullptr);
+
     // Hands a worker's outcome to the message thread. It is dropped when the worker is gone
     // by then or when its run was cancelled after `ticket` was taken. The worker must be
     // weak-referenceable and have a RequestAbort named `requestAbort`.
@@ -100,5 +104,12 @@ public:
     static void logFailure (const juce::String& tag, const Reply& reply);
 
 private:
+    // A GET's body handed to `sink` as it arrives, with the total length once it is known
+    // (0 before); a sink that returns false ends it as failed.
+    static Download receive (const juce::URL& url,
+                             const std::function<bool (const char*, size_t, juce::int64 total)>& sink,
+                             const std::function<void (juce::int64, juce::int64)>& onProgress,
+                             RequestAbort* abort);
+
     RequestFrame() = delete;
 };

@@ -21,6 +21,10 @@ public:
     // (ResultFile): replaced by the WAV, or removed when the download does not succeed.
     void startDownload (const juce::String& url, const juce::File& target);
 
+    // Downloads into memory instead, writes the WAV to `target` without waiting for the
+    // disk, and hands over both: a WAV to be played from memory, whose file is a cache.
+    void startFetch (const juce::String& url, const juce::File& target);
+
     // Ends the download in flight; its outcome is dropped.
     void cancelDownload() { requestAbort.cancel(); }
 
@@ -30,13 +34,22 @@ public:
     // The outcome, on the message thread.
     std::function<void (const RequestFrame::Download&)> onFinished;
 
+    // A fetch's outcome and the WAV, on the message thread. No WAV when the download or
+    // writing its file failed (the outcome tells which); then no file is left either.
+    std::function<void (const RequestFrame::Download&, std::shared_ptr<const juce::MemoryBlock>)> onFetched;
+
     void run() override;
 
     RequestAbort requestAbort;
 
 private:
+    void begin (const juce::String& url, const juce::File& target, bool intoMemory);
+    void fetch();
+    bool writeWithoutSync (const juce::MemoryBlock& wav) const;
+
     juce::String url;
     juce::File target;
+    bool toMemory = false;
     juce::uint32 ticket = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WavDownload)

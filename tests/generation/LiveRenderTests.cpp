@@ -16,7 +16,9 @@ struct LiveRenderTest : public testing::Test
     {
         settings.baseUrl = service.baseUrl();
         settings.resultFolder = results.get().getFullPathName() + "/";
-        live.onRendered = [this] (const juce::File& wav, const juce::String& digest) { rendered.push_back ({ wav, digest }); };
+        live.onRendered = [this] (std::shared_ptr<const juce::MemoryBlock> wav, const juce::File& file, const juce::String& digest) {
+            rendered.push_back ({ wav != nullptr ? *wav : juce::MemoryBlock(), file, digest });
+        };
         live.onFailed = [this] (const juce::String& message) { failures.add (message); };
     }
 
@@ -64,6 +66,7 @@ struct LiveRenderTest : public testing::Test
 
     struct Rendered
     {
+        juce::MemoryBlock bytes;
         juce::File wav;
         juce::String digest;
     };
@@ -98,8 +101,12 @@ TEST_F (LiveRenderTest, ABurstOfEditsIsRenderedOnceAtItsEndIntoTheCacheAlone)
     EXPECT_EQ ((int) juce::JSON::parse (juce::String (creates[0].body))["metadata"]["numberOfBars"], 14);
     ASSERT_EQ (rendered.size(), 1u);
     EXPECT_EQ (rendered[0].digest, digestOf (14));
+    EXPECT_EQ (rendered[0].bytes, sine) << "the WAV handed over is not the one rendered";
     EXPECT_TRUE (rendered[0].wav.isAChildOf (cache.get().getChildFile ("live")));
-    EXPECT_EQ (rendered[0].wav.getSize(), (juce::int64) sine.getSize());
+    juce::MemoryBlock written;
+    EXPECT_TRUE (rendered[0].wav.loadFileAsData (written));
+    EXPECT_EQ (written, sine) << "the WAV was not written to its file";
+    EXPECT_TRUE (cache.get().getChildFile ("live").findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, ".*").isEmpty()) << "a partial file was left";
     EXPECT_TRUE (results.get().findChildFiles (juce::File::findFiles, true, "*").isEmpty()) << "a live render wrote into the result folder";
     EXPECT_FALSE (live.isWorking());
 
@@ -179,9 +186,39 @@ TEST_F (LiveRenderTest, TheCacheKeepsTheNewestRendersAndTheOnesInUse)
     follow (40);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! rendered.empty(); }, 5000));
 
-    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "live*.wav").size(), LiveRender::keptRenders + 1);
+    // Pruned once the new render's file is written.
+    ASSERT_TRUE (pumpMessagesUntil ([&folder] { return folder.findChildFiles (juce::File::findFiles, false, "live*.wav").size() == LiveRender::keptRenders + 1; }, 3000))
+        << folder.findChildFiles (juce::File::findFiles, false, "live*.wav").size() << " renders kept";
     EXPECT_TRUE (rendered[0].wav.existsAsFile());
     EXPECT_TRUE (inUse.existsAsFile()) << "the player's WAV was removed";
     EXPECT_FALSE (folder.getChildFile ("live101.wav").existsAsFile());
     EXPECT_TRUE (folder.getChildFile ("live111.wav").existsAsFile());
+}
+
+TEST_F (LiveRenderTest, AWavWhoseFileCannotBeWrittenIsNotHandedOverAndThatIsSaid)
+{
+    // A folder where the download's partial file would go.
+    const auto folder = cache.get().getChildFile ("live");
+    ASSERT_TRUE (folder.getChildFile (".live.wav.part").getChildFile ("in the way").createDirectory());
+    answerJobs (1);
+    follow (50);
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! failures.isEmpty(); }, 5000));
+    EXPECT_EQ (failures, juce::StringArray ({ "cannot write " + folder.getChildFile ("live.wav").getFullPathName() }));
+    EXPECT_TRUE (rendered.empty()) << "a WAV without its file was handed to the player";
+    EXPECT_FALSE (folder.getChildFile ("live.wav").existsAsFile()) << "an empty file was left where the WAV should be";
+    EXPECT_FALSE (live.isWorking());
+}
+
+TEST_F (LiveRenderTest, AWavThatCannotBeFetchedIsToldAndLeavesNoFile)
+{
+    answerJobs (1);
+    service.answer ("GET", "/files/j1.wav", { 404, R"({"code": 404})" });
+    follow (60);
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! failures.isEmpty(); }, 5000));
+    EXPECT_EQ (failures, juce::StringArray ({ "download failed" }));
+    EXPECT_TRUE (rendered.empty());
+    EXPECT_TRUE (cache.get().getChildFile ("live").findChildFiles (juce::File::findFiles, false, "*").isEmpty()) << "a file was left for a WAV never fetched";
+    EXPECT_FALSE (live.isWorking());
 }
