@@ -144,10 +144,11 @@ void LiveRender::fetched (const RequestFrame::Download& outcome, std::shared_ptr
     const auto digest = runningDigest;
     uid.clear();
     setWorking (pendingDigest, {});
-    prune();
 
     if (onRendered)
         onRendered (std::move (wav), target, digest);
+
+    prune();
 }
 
 void LiveRender::ended (const juce::String& failure)
@@ -176,7 +177,16 @@ void LiveRender::prune()
     std::sort (renders.begin(), renders.end(), [] (const juce::File& a, const juce::File& b) { return a.getLastModificationTime() > b.getLastModificationTime(); });
     const auto kept = keepFiles ? keepFiles() : juce::StringArray();
 
+    juce::Array<juce::File> old;
+
     for (int i = keptRenders; i < renders.size(); ++i)
         if (! kept.contains (renders.getReference (i).getFullPathName()))
-            renders.getReference (i).deleteFile();
+            old.add (renders.getReference (i));
+
+    // Removing an 11 MB file took 10 ms here: too long for the message thread.
+    if (! old.isEmpty())
+        juce::Thread::launch ([old] {
+            for (const auto& file : old)
+                file.deleteFile();
+        });
 }
