@@ -4,8 +4,8 @@
 
 #include <memory>
 
-// Reads a block that others share, and keeps it alive as long as the stream lives: the
-// player reads a live render from memory while its file is still being written.
+// Reads a block that others may share, and keeps it alive as long as the stream lives: a
+// live render is played from the memory it was fetched into.
 class SharedMemoryStream : public juce::MemoryInputStream
 {
 public:

@@ -47,8 +47,8 @@ public:
 
     // Loads a newer render of the song in place of the one playing, going on from the
     // same place (WavPlayer::swapReader); false, with nothing changed, when it cannot be
-    // read. It is played from `wav`, which is on its way to `file`; the song keeps the file
-    // as its WAV.
+    // read. It is played from `wav`, whose copy is `file`; the song keeps the file as its
+    // WAV.
     bool swapInWav (std::shared_ptr<const juce::MemoryBlock> wav, const juce::File& file, const juce::String& renderedFrom);
 
     // The digest of the score the loaded WAV was rendered from.
