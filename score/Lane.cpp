@@ -1,6 +1,7 @@
 #include "Lane.h"
 
 #include "PointLine.h"
+#include "TempoMap.h"
 
 #include <algorithm>
 
@@ -8,6 +9,16 @@ Lane::Lane (std::vector<Point> pointsToUse)
     : points (std::move (pointsToUse))
 {
     std::stable_sort (points.begin(), points.end(), [] (const Point& a, const Point& b) { return a.seconds < b.seconds; });
+}
+
+Lane Lane::inSeconds (const juce::Array<curvePoint>& points, const juce::Array<TempoMapEntry>& map, int ticksPerBeat)
+{
+    std::vector<Point> timed;
+
+    for (const auto& point : points)
+        timed.push_back ({ TempoMap::secondsAtTick (map, point.tick, ticksPerBeat), point.value });
+
+    return Lane (std::move (timed));
 }
 
 double Lane::valueAt (double seconds, double flat) const

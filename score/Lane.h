@@ -1,5 +1,8 @@
 #pragma once
 
+#include "curvePoint.h"
+#include "TempoMapEntry.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -16,6 +19,9 @@ public:
 
     Lane() = default;
     explicit Lane (std::vector<Point> points);
+
+    // A curve drawn in ticks, on the song's time line through its tempo map.
+    static Lane inSeconds (const juce::Array<curvePoint>& points, const juce::Array<TempoMapEntry>& map, int ticksPerBeat);
 
     bool isEmpty() const { return points.empty(); }
 

@@ -15,6 +15,9 @@
 class PitchCurve
 {
 public:
+    // Notes closer than this are sung as one line, one phrase.
+    static constexpr double breathSeconds = 0.05;
+
     struct Note
     {
         double start = 0.0, end = 0.0; // seconds from the phrase's start

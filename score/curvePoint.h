@@ -6,4 +6,7 @@ struct curvePoint
 {
     int tick = 0;
     double value = 0.0;
+
+    bool operator== (const curvePoint& other) const { return tick == other.tick && value == other.value; }
+    bool operator!= (const curvePoint& other) const { return ! operator== (other); }
 };

@@ -17,6 +17,8 @@ struct expressionCurves
     struct Lane
     {
         const char* key;
+        // Its name as the user sees it (UTF-8).
+        const char* name;
         juce::Array<curvePoint> expressionCurves::*points;
         double low, high;
         // Where the curve leaves the voice as it is.
@@ -27,11 +29,11 @@ struct expressionCurves
     static const std::array<Lane, 5>& lanes()
     {
         static const std::array<Lane, 5> all { {
-            { "pitch", &expressionCurves::pitch, -1200.0, 1200.0, 0.0 },
-            { "loudness", &expressionCurves::loudness, -24.0, 12.0, 0.0 },
-            { "breathiness", &expressionCurves::breathiness, 0.0, 1.0, 0.5 },
-            { "tension", &expressionCurves::tension, 0.0, 1.0, 0.5 },
-            { "gender", &expressionCurves::gender, 0.0, 1.0, 0.5 },
+            { "pitch", "音高", &expressionCurves::pitch, -1200.0, 1200.0, 0.0 },
+            { "loudness", "響度", &expressionCurves::loudness, -24.0, 12.0, 0.0 },
+            { "breathiness", "氣聲", &expressionCurves::breathiness, 0.0, 1.0, 0.5 },
+            { "tension", "張力", &expressionCurves::tension, 0.0, 1.0, 0.5 },
+            { "gender", "性別", &expressionCurves::gender, 0.0, 1.0, 0.5 },
         } };
         return all;
     }

@@ -15,14 +15,7 @@ ExpressionLanes ExpressionLanes::of (const createVocalRequest& request)
 
     const auto& metadata = request.metadata;
     const auto map = TempoMap::build (metadata.ticksPerBeat, metadata.tempoChanges);
-    const auto onTimeLine = [&] (const juce::Array<curvePoint>& points) {
-        std::vector<Lane::Point> timed;
-
-        for (const auto& point : points)
-            timed.push_back ({ TempoMap::secondsAtTick (map, point.tick, metadata.ticksPerBeat), point.value });
-
-        return Lane (std::move (timed));
-    };
+    const auto onTimeLine = [&] (const juce::Array<curvePoint>& points) { return Lane::inSeconds (points, map, metadata.ticksPerBeat); };
 
     const auto& curves = request.curves;
     lanes.pitch = onTimeLine (curves.pitch);

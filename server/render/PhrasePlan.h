@@ -49,8 +49,7 @@ struct PhrasePlan
         }
     };
 
-    // Notes closer than this form one phrase.
-    static constexpr double breathSeconds = 0.05;
+    static constexpr double breathSeconds = PitchCurve::breathSeconds;
     // The most time before a phrase's first note its consonant may take.
     static constexpr double longestLead = 0.3;
 

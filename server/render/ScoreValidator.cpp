@@ -198,20 +198,15 @@ juce::String ScoreValidator::badExpression (const createVocalRequest& request, j
 
 juce::String ScoreValidator::badCurve (const expressionCurves& curves, juce::String& userMessage)
 {
-    // The curves in the user's words, in the order of expressionCurves::lanes().
-    static const char* const said[] = { "音高曲線", "響度曲線", "氣聲曲線", "張力曲線", "性別曲線" };
-    const auto& lanes = expressionCurves::lanes();
-
-    for (size_t l = 0; l < lanes.size(); ++l)
+    for (const auto& lane : expressionCurves::lanes())
     {
-        const auto& lane = lanes[l];
         const auto& points = curves.*lane.points;
 
         for (int i = 0; i < points.size(); ++i)
         {
             const auto& point = points.getReference (i);
             const auto where = "curves." + juce::String (lane.key) + "[" + juce::String (i) + "]";
-            const auto which = juce::String (juce::CharPointer_UTF8 (said[l])) + juce::String (juce::CharPointer_UTF8 ("的第 ")) + juce::String (i + 1)
+            const auto which = juce::String (juce::CharPointer_UTF8 (lane.name)) + juce::String (juce::CharPointer_UTF8 ("曲線的第 ")) + juce::String (i + 1)
                                + juce::String (juce::CharPointer_UTF8 (" 個點"));
 
             if (point.tick < 0)

@@ -86,12 +86,7 @@ MainView::MainView (ClosableMessageBoxFunction notifier, const juce::String& kep
 
     auto& lanes = *midiRegion->expressionArea;
     lanes.onCurveDrawn = [this] (auto lane, const auto& before, const auto& after) { songEdits->curveDrawn (lane, before, after); };
-    // The notes' own settings change, not their places, so the changes go in as they are.
-    lanes.onNotesDrawn = [this] (std::vector<NoteChange> changes) {
-        auto& edits = midiRegion->notePanel->edits;
-        edits.beginStep();
-        edits.perform (document.actionFor (std::move (changes)));
-    };
+    lanes.onNotesDrawn = [this] (std::vector<NoteChange> changes) { midiRegion->notePanel->edits.settingsStep (std::move (changes)); };
     lanes.onHeightDragged = [this] (int height) {
         midiRegion->setExpressionHeight (height);
         resized();
@@ -480,9 +475,7 @@ void MainView::openNoteExpression (int id, juce::Component* target)
         auto after = before->second;
         after.vibrato = changed.vibrato;
         after.portamento = changed.portamento;
-        auto& edits = midiRegion->notePanel->edits;
-        edits.beginStep();
-        edits.perform (document.actionFor ({ { id, before->second, after } }));
+        midiRegion->notePanel->edits.settingsStep ({ { id, before->second, after } });
     };
     noteExpression = panel.get();
     const auto area = target != nullptr ? getLocalArea (target, target->getLocalBounds()) : getLocalBounds().withSizeKeepingCentre (10, 10);

@@ -6,8 +6,6 @@ namespace
 {
 constexpr juce::uint32 backgroundColour = 0xff15181c, flatLineColour = 0x40ffffff, curveColour = 0xffffb347, noteColour = 0x30ffffff, vibratoColour = 0xff7fd4ff;
 
-const char* const tabNames[] = { "音高", "抖音", "響度", "氣聲", "張力", "性別" };
-
 // The curves in tab order; the vibrato tab has none.
 const expressionCurves::Lane* laneOf (ExpressionArea::Tab tab)
 {
@@ -38,9 +36,10 @@ ExpressionArea::ExpressionArea (RollView& v, SongDocument& d)
     : BasePanel (v)
     , document (d)
 {
-    for (int i = 0; i < (int) std::size (tabNames); ++i)
+    for (int i = pitchTab; i <= genderTab; ++i)
     {
-        auto* button = tabs.add (std::make_unique<juce::TextButton> (juce::String (juce::CharPointer_UTF8 (tabNames[i]))));
+        const auto* lane = laneOf ((Tab) i);
+        auto* button = tabs.add (std::make_unique<juce::TextButton> (juce::String (juce::CharPointer_UTF8 (lane != nullptr ? lane->name : "抖音"))));
         button->setClickingTogglesState (true);
         button->setRadioGroupId (1);
         // The lane shown stands out in the curve's colour.
@@ -313,7 +312,7 @@ void ExpressionArea::mouseUp (const juce::MouseEvent&)
         const auto& before = document.curves.*lane->points;
         const auto after = curveAfter (ended);
 
-        if (onCurveDrawn && (after.size() != before.size() || ! std::equal (after.begin(), after.end(), before.begin(), [] (const curvePoint& a, const curvePoint& b) { return a.tick == b.tick && a.value == b.value; })))
+        if (onCurveDrawn && after != before)
             onCurveDrawn (lane->points, before, after);
     }
     else

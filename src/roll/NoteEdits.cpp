@@ -41,6 +41,12 @@ void NoteEdits::recordStep (std::vector<NoteChange> changes)
     record (std::move (changes));
 }
 
+void NoteEdits::settingsStep (std::vector<NoteChange> changes)
+{
+    beginStep();
+    document.edit (std::move (changes));
+}
+
 bool NoteEdits::undo() { return document.undo(); }
 
 bool NoteEdits::redo() { return document.redo(); }

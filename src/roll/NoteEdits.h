@@ -32,6 +32,10 @@ public:
     // record() as a step of its own.
     void recordStep (std::vector<NoteChange> changes);
 
+    // A step of its own that changes the notes' own settings, not their places: the
+    // changes go in as they are.
+    void settingsStep (std::vector<NoteChange> changes);
+
     bool undo();
     bool redo();
 

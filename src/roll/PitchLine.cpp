@@ -8,9 +8,6 @@ namespace
 {
 constexpr juce::uint32 lineColour = 0xccffd27f;
 
-// Notes closer than this are sung as one line, as the renderer's phrases are.
-constexpr double breathSeconds = 0.05;
-
 // The phrase around the notes of a song: its notes (seconds from its start) and the drawn
 // pitch curve on its time line.
 struct Phrase
@@ -31,7 +28,7 @@ std::vector<Phrase> phrasesOf (const SongDocument& document, const juce::Array<T
         if (end <= start)
             continue;
 
-        if (phrases.empty() || start - previousEnd >= breathSeconds)
+        if (phrases.empty() || start - previousEnd >= PitchCurve::breathSeconds)
         {
             // Phrases wholly before the view are not needed.
             if (! phrases.empty() && phrases.back().end < from)
@@ -55,16 +52,6 @@ std::vector<Phrase> phrasesOf (const SongDocument& document, const juce::Array<T
     }
 
     return phrases;
-}
-
-Lane bendOf (const SongDocument& document, const juce::Array<TempoMapEntry>& map, int ticksPerBeat)
-{
-    std::vector<Lane::Point> points;
-
-    for (const auto& point : document.curves.pitch)
-        points.push_back ({ TempoMap::secondsAtTick (map, point.tick, ticksPerBeat), point.value });
-
-    return Lane (std::move (points));
 }
 } // namespace
 
@@ -92,7 +79,7 @@ std::optional<double> PitchLine::pitchAt (int tick) const
 
     for (const auto& phrase : phrasesOf (document, map, score.ticksPerBeat, seconds, seconds))
         if (seconds >= phrase.origin && seconds < phrase.end)
-            return PitchCurve (phrase.notes, {}, 0, bendOf (document, map, score.ticksPerBeat).from (phrase.origin)).pitchAt (seconds - phrase.origin);
+            return PitchCurve (phrase.notes, {}, 0, Lane::inSeconds (document.curves.pitch, map, score.ticksPerBeat).from (phrase.origin)).pitchAt (seconds - phrase.origin);
 
     return std::nullopt;
 }
@@ -105,7 +92,7 @@ void PitchLine::paint (juce::Graphics& g)
     const auto map = TempoMap::build (score.ticksPerBeat, score.tempoChanges);
     const auto secondsAtX = [&] (double x) { return TempoMap::secondsAtTick (map, tickAtX (x), score.ticksPerBeat); };
     const auto from = secondsAtX (0.0), to = secondsAtX (getWidth());
-    const auto bend = bendOf (document, map, score.ticksPerBeat);
+    const auto bend = Lane::inSeconds (document.curves.pitch, map, score.ticksPerBeat);
     g.setColour (juce::Colour (lineColour));
 
     for (const auto& phrase : phrasesOf (document, map, score.ticksPerBeat, from, to))
