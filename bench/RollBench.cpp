@@ -1,9 +1,10 @@
-// One frame of the roll during playback (the notes placed again, then background, ruler
-// and notes painted) and the note collection's update after an edit or a keystroke.
+// One frame of the roll during playback (the notes placed again, then background, notes,
+// the sung pitch line and ruler painted) and the note collection's update after an edit or a keystroke.
 #include "import/MidiConverter.h"
 #include "roll/Keyboard.h"
 #include "roll/MidiRegion.h"
 #include "roll/NotePanel.h"
+#include "roll/PitchLine.h"
 #include "roll/RollPanel.h"
 #include "roll/TimeLinePanel.h"
 
@@ -28,6 +29,7 @@ struct Roll
         background.setSize (1600, 450);
         ruler.setSize (1600, 15);
         panel.setSize (1600, 440);
+        pitch.setSize (1600, 440);
 
         juce::String text;
         for (int i = 0; i < notes; ++i)
@@ -49,6 +51,7 @@ struct Roll
     TimeLinePanel ruler { view, state };
     SongDocument document;
     NotePanel panel { view, document };
+    PitchLine pitch { view, document };
 };
 
 void rollFrame (benchmark::State& benchmarkState)
@@ -63,6 +66,7 @@ void rollFrame (benchmark::State& benchmarkState)
         juce::Graphics g (image);
         roll.background.paintEntireComponent (g, true);
         roll.panel.paintEntireComponent (g, true);
+        roll.pitch.paintEntireComponent (g, true);
         g.reduceClipRegion (roll.ruler.getLocalBounds());
         roll.ruler.paintEntireComponent (g, true);
     }
