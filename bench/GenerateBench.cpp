@@ -1,6 +1,6 @@
 // Generate pressed to WAV loaded, with the program's own service in this process, for a
-// 16-bar score of 32 notes. Prints one line per run; the first run includes loading
-// espeak-ng. Run under a display: xvfb-run -a build/bin/voxlet_generate_bench
+// 16-bar score of 32 notes. Prints one line per run; the first run includes reading
+// the recorded voice. Run under a display: xvfb-run -a build/bin/voxlet_generate_bench
 #include "BenchWindow.h"
 
 #include <cstdio>
@@ -56,7 +56,7 @@ int main()
                 ++failures;
 
             const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
-            std::printf ("generate to WAV loaded, run %d%s: %.0f ms\n", run + 1, run == 0 ? " (loads espeak-ng)" : run >= 4 ? " (every phrase new)"
+            std::printf ("generate to WAV loaded, run %d%s: %.0f ms\n", run + 1, run == 0 ? " (reads the voice)" : run >= 4 ? " (every phrase new)"
                                                                                                                             : " (phrases kept)",
                          ms);
             std::fflush (stdout);

@@ -1,9 +1,7 @@
 #include "PhraseCache.h"
 #include "Readings.h"
+#include "RecordedVoice.h"
 #include "ShapingPool.h"
-#include "SpeechSynth.h"
-#include "SyllableEnvelopes.h"
-#include "SyllableStore.h"
 #include "VocalRenderer.h"
 
 #include <benchmark/benchmark.h>
@@ -40,8 +38,8 @@ double audioSecondsOf (const createVocalRequest& request)
     return request.instruments[0].notes.getLast().end / 960.0 + VocalRenderer::tailSeconds;
 }
 
-// 32 bars, 128 notes, sung from nothing (no syllable spoken before), on one core and on
-// every core. rtf: render time over audio length.
+// 32 bars, 128 notes, sung from nothing (no phrase kept), on one core and on every core.
+// rtf: render time over audio length.
 void renderThirtyTwoBars (benchmark::State& state, const char* model)
 {
     const auto request = legato (model, 32, 8);
@@ -53,7 +51,6 @@ void renderThirtyTwoBars (benchmark::State& state, const char* model)
 
     for (auto _ : state)
     {
-        SyllableStore::shared().clear();
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize (VocalRenderer::render (request, vocal, nullptr, options));
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
@@ -114,65 +111,31 @@ void renderSixtyFourBarsAfterACurveEdit (benchmark::State& state, const char* mo
     });
 }
 
-// The whole song sung from nothing, as the first time it is generated: no phrase kept, no
-// syllable spoken before. Compare with renderSixtyFourBarsAfterAnEdit.
+// The whole song sung from nothing, as the first time it is generated: no phrase kept.
+// Compare with renderSixtyFourBarsAfterAnEdit.
 void renderSixtyFourBarsWhole (benchmark::State& state, const char* model)
 {
     const auto request = legato (model, 64, 4);
     juce::AudioBuffer<float> vocal;
 
     for (auto _ : state)
+        benchmark::DoNotOptimize (VocalRenderer::render (request, vocal));
+}
+
+// Reading the recorded voice out of the program, as the first render does: every syllable's
+// envelopes, noise and consonant. voice_MB: the memory it then takes.
+void loadTheVoice (benchmark::State& state)
+{
+    size_t bytes = 0;
+
+    for (auto _ : state)
     {
-        SyllableStore::shared().clear();
-        benchmark::DoNotOptimize (VocalRenderer::render (request, vocal));
+        const auto voice = RecordedVoice::fromProgram();
+        bytes = voice->bytes();
+        benchmark::DoNotOptimize (voice->error());
     }
-}
 
-// The same with every syllable spoken before (by an earlier song).
-void renderSixtyFourBarsWholeSpoken (benchmark::State& state, const char* model)
-{
-    const auto request = legato (model, 64, 4);
-    juce::AudioBuffer<float> vocal;
-
-    for (auto _ : state)
-        benchmark::DoNotOptimize (VocalRenderer::render (request, vocal));
-}
-
-// The floor: espeak-ng alone speaking the 128 syllables of the 32 bars.
-void speakOnly (benchmark::State& state, const char* model)
-{
-    const auto request = legato (model, 32, 8);
-    const auto voice = SpeechSynth::voiceFor (model);
-    juce::String error;
-    SpeechSynth::initialise (error);
-    SpokenSyllable syllable;
-
-    for (auto _ : state)
-        for (const auto& note : request.instruments[0].notes)
-            benchmark::DoNotOptimize (SpeechSynth::speak (voice, VocalRenderer::syllableFor (note.word), 50, syllable));
-
-    state.counters["rtf"] = benchmark::Counter (audioSecondsOf (request) * (double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// What the renderer adds to espeak-ng's speaking: the spectral envelopes of the same 128
-// syllables, spoken beforehand, every 5 ms.
-void analyseOnly (benchmark::State& state, const char* model)
-{
-    const auto request = legato (model, 32, 8);
-    const auto voice = SpeechSynth::voiceFor (model);
-    juce::String error;
-    SpeechSynth::initialise (error);
-    std::vector<SpokenSyllable> spoken;
-
-    for (const auto& note : request.instruments[0].notes)
-        if (SpeechSynth::speak (voice, VocalRenderer::syllableFor (note.word), 50, spoken.emplace_back()))
-            continue;
-
-    for (auto _ : state)
-        for (const auto& syllable : spoken)
-            benchmark::DoNotOptimize (SyllableEnvelopes::analyse (syllable.samples, syllable.sampleRate, 89.0, syllable.vowelStart));
-
-    state.counters["rtf"] = benchmark::Counter (audioSecondsOf (request) * (double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["voice_MB"] = (double) bytes / 1.0e6;
 }
 
 // Many notes: 10 000 notes of 42 ms (about seven minutes of audio), and 10 000 notes all
@@ -227,14 +190,10 @@ BENCHMARK_CAPTURE (renderTenThousandNotes, atOneTick, true)->Unit (benchmark::kM
 BENCHMARK_CAPTURE (renderThirtyTwoBars, male, kDefaultVoiceModel)->Arg (1)->Arg (cores)->Unit (benchmark::kMillisecond)->MinTime (3.0)->UseRealTime();
 BENCHMARK_CAPTURE (renderThirtyTwoBars, female, kFemaleVoiceModel)->Arg (1)->Arg (cores)->Unit (benchmark::kMillisecond)->MinTime (3.0)->UseRealTime();
 BENCHMARK_CAPTURE (renderSixtyFourBarsWhole, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
-BENCHMARK_CAPTURE (renderSixtyFourBarsWholeSpoken, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (renderSixtyFourBarsAfterAnEdit, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (renderSixtyFourBarsAfterACurveEdit, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (renderSixtyFourBarsWhole, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
-BENCHMARK_CAPTURE (renderSixtyFourBarsWholeSpoken, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (renderSixtyFourBarsAfterAnEdit, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 BENCHMARK_CAPTURE (renderSixtyFourBarsAfterACurveEdit, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond)->MinTime (3.0);
-BENCHMARK_CAPTURE (speakOnly, male, kDefaultVoiceModel)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (speakOnly, female, kFemaleVoiceModel)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (analyseOnly, bothVoices, kDefaultVoiceModel)->Unit (benchmark::kMillisecond);
+BENCHMARK (loadTheVoice)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -8,7 +8,7 @@ namespace
 // The syllables of standard Mandarin without their tones, as the usual pinyin table lists
 // them (the Hanyu Pinyin scheme's syllable chart, with the Taiwan dictionary's "shei" and
 // "zhei"), ü written "v". Written out because no Debian package holds the list alone.
-const std::set<std::string>& syllables()
+const std::set<std::string>& syllableSet()
 {
     static const std::set<std::string> all = [] {
         const char* const text =
@@ -124,7 +124,7 @@ juce::String Pinyin::toNumbered (const juce::String& typed)
     if (letters == "lue" || letters == "nue")
         letters[1] = 'v';
 
-    if (syllables().count (letters) == 0)
+    if (syllableSet().count (letters) == 0)
         return {};
 
     return juce::String (letters) + juce::String (tone == 0 ? 5 : tone);
@@ -162,4 +162,14 @@ juce::String Pinyin::withToneMark (const juce::String& numbered)
     }
 
     return shown;
+}
+
+juce::StringArray Pinyin::syllables()
+{
+    juce::StringArray all;
+
+    for (const auto& syllable : syllableSet())
+        all.add (juce::String (syllable));
+
+    return all;
 }

@@ -20,6 +20,9 @@ public:
     // "lǜ", the neutral tone unmarked), for showing.
     static juce::String withToneMark (const juce::String& numbered);
 
+    // Every syllable of standard Mandarin without its tone, ü written "v" ("lve").
+    static juce::StringArray syllables();
+
 private:
     Pinyin() = delete;
 };

@@ -111,39 +111,3 @@ std::vector<float> ConsonantSynth::sing (const std::vector<float>& x, Initials::
 
     return out;
 }
-
-float ConsonantSynth::noiseLevel (const std::vector<float>& x, double sampleRate)
-{
-    const auto [from, to] = bodyOf (x, std::max (1, (int) (0.005 * sampleRate)));
-    double sum = 0.0;
-
-    for (auto i = from; i < to; ++i)
-        sum += (double) x[(size_t) i] * x[(size_t) i];
-
-    return to > from ? (float) std::sqrt (sum / (to - from)) : 0.0f;
-}
-
-void ConsonantSynth::brighten (std::vector<float>& x, double sampleRate)
-{
-    // x + b (x - x'): the difference adds 6 dB an octave from where b times it equals x.
-    const auto b = (float) (sampleRate / (2.0 * pi * 1500.0));
-    auto previous = 0.0f;
-
-    for (auto& sample : x)
-    {
-        const auto current = sample;
-        sample = (current + b * (current - previous)) / (1.0f + b);
-        previous = current;
-    }
-}
-
-void ConsonantSynth::clearHum (std::vector<float>& x, double sampleRate)
-{
-    // Twice a second-order high-pass at 700 Hz: the hum's harmonics go, the noise stays.
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        juce::IIRFilter filter;
-        filter.setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, 700.0));
-        filter.processSamples (x.data(), (int) x.size());
-    }
-}

@@ -10,17 +10,11 @@ namespace
 constexpr double formantShare = 0.9;
 constexpr double formantQuality = 0.8;
 constexpr double cornerHz = 2000.0;
-// espeak-ng's envelopes already carry a speaking voice's fall above the lowest harmonics, so
-// the source's own fall stops at this frequency (or this many times the fundamental).
+// A speaking voice's envelopes already carry its fall above the lowest harmonics, so the
+// source's own fall stops at this frequency (or this many times the fundamental).
 constexpr double shelfHz = 600.0, shelfShare = 2.5;
 // From tension 0 to 1 the corner moves this many times either way, the formant half as many.
 constexpr double cornerRange = 3.0;
-
-// At breathiness 0.5: noise this far under the harmonics at low frequencies, rising above
-// `breathCorner` to an equal share; breathiness 0 and 1 divide and multiply it by this.
-constexpr double breathFloor = 0.021;
-constexpr double breathCorner = 500.0;
-constexpr double breathRange = 4.0;
 } // namespace
 
 void GlottalSource::spectrum (double f0, double tension, double lowpass, double binHz, int bins, std::complex<float>* out)
@@ -46,16 +40,5 @@ void GlottalSource::spectrum (double f0, double tension, double lowpass, double 
         const auto re2 = re1 + im1 * v, im2 = im1 - re1 * v;
         const auto re3 = re2 + im2 * v, im3 = im2 - re2 * v;
         out[k] = { scale * (re3 - im3 * w), scale * (im3 + re3 * w) };
-    }
-}
-
-void GlottalSource::breath (double breathiness, double tension, double binHz, int bins, float* out)
-{
-    const auto share = breathFloor * std::pow (breathRange, 2.0 * (std::clamp (breathiness, 0.0, 1.0) - 0.5)) * (1.5 - std::clamp (tension, 0.0, 1.0));
-
-    for (int k = 0; k < bins; ++k)
-    {
-        const auto r = k * binHz / breathCorner;
-        out[k] = (float) std::min (2.0, share * std::sqrt (1.0 + r * r * r * r));
     }
 }

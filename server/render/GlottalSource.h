@@ -7,8 +7,7 @@
 // fundamental, whose opening phase leads the closure (an anticausal resonance), the flow's
 // fall of 12 dB an octave above it, and a further tilt above a corner frequency set by the
 // return phase. Tension moves the glottal formant up and the corner with it, from a lax,
-// dark voice (0) to a pressed, bright one (1). Breath is noise under the harmonics, a share
-// that grows with frequency; breathiness scales it. 0.5 is the voice as it is.
+// dark voice (0) to a pressed, bright one (1); 0.5 is the voice as it is.
 //
 // The glottal formant and tilt follow Doval, d'Alessandro and Henrich's spectral model of
 // the LF pulse (CALM), which needs no solving for the pulse's time-domain shape.
@@ -18,10 +17,6 @@ public:
     // The pulse's spectrum at `bins` frequencies k * binHz, for a fundamental `f0` (Hz),
     // times `lowpass` (a second-order low-pass at that many Hz; 0 for none).
     static void spectrum (double f0, double tension, double lowpass, double binHz, int bins, std::complex<float>* out);
-
-    // The amplitude of the breath noise against the harmonics at each of those frequencies.
-    // A pressed voice is less breathy: more tension lowers it too.
-    static void breath (double breathiness, double tension, double binHz, int bins, float* out);
 
 private:
     GlottalSource() = delete;

@@ -51,7 +51,7 @@ std::vector<PhrasePlan> PhrasePlan::split (std::vector<Note> notes)
 juce::String PhrasePlan::key (const juce::String& voice, PitchCurve::Expression expression, double rate, const ExpressionLanes& lanes) const
 {
     juce::String text;
-    text << "phrase 2|" << voice << "|" << (expression.vibrato ? "v" : "-") << (expression.glide ? "g" : "-") << "|" << sampleAt (origin + lead, rate);
+    text << "phrase 3|" << voice << "|" << (expression.vibrato ? "v" : "-") << (expression.glide ? "g" : "-") << "|" << sampleAt (origin + lead, rate);
 
     for (const auto& note : notes)
     {

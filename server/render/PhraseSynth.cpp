@@ -23,15 +23,14 @@ struct VowelMap
     double from, headEnd, tailStart, to; // source positions
 };
 
-VowelMap vowelMapOf (const SpokenSyllable& s)
+VowelMap vowelMapOf (const SourceSyllable& s, double rate)
 {
-    const auto rate = s.sampleRate;
-    const auto total = (double) s.samples.size();
+    const auto total = (double) s.length;
     const auto from = (double) s.vowelStart;
     const auto headEnd = std::clamp (s.mainVowelStart + mainVowelLead * rate, from, total);
     double tailStart, to;
 
-    if (s.codaStart < (int) s.samples.size())
+    if (s.codaStart < s.length)
     {
         tailStart = std::max (headEnd, (double) s.codaStart);
         to = std::min (total, tailStart + std::min (longestCoda * rate, 0.8 * (total - tailStart)));
@@ -123,18 +122,17 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
 {
     const auto& note = notes[n];
     const auto& source = *note.syllable;
-    const auto& spoken = source.spoken;
     const auto& spectrum = source.spectrum;
-    const auto map = vowelMapOf (spoken);
+    const auto map = vowelMapOf (source, sampleRate);
     const auto vowelLength = (double) (note.vowelEnd - note.onset);
 
     // From its consonant to the end of its vowel's overlap with the next note.
     const auto last = n + 1 == notes.size();
     const auto overlap = last ? 0.0 : (double) std::max (minimumOverlap, notes[n + 1].onset - notes[n + 1].consonantStart);
     const auto settle = last ? 0.0 : settleSeconds * sampleRate;
-    const auto closing = ! last && unvoiced (notes[n + 1].syllable->spoken.initial);
+    const auto closing = ! last && unvoiced (notes[n + 1].syllable->initial);
     const auto end = note.vowelEnd;
-    const auto voicedFrom = spoken.voicedInitial ? note.consonantStart : note.onset;
+    const auto voicedFrom = source.voicedInitial ? note.consonantStart : note.onset;
     const auto voicedTo = end + overlap + settle;
     const auto from = std::max (0, note.consonantStart - PulseSynth::lead);
     const auto to = std::min (length, (int) std::ceil (voicedTo) + PulseSynth::tail);
@@ -147,10 +145,10 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
     // between two notes. Past the vowel's end the steady middle of its ending is held, not
     // its last fading moment; a final nasal is sung louder than spoken, as singers hum it.
     const auto held = map.tailStart + holdShare * (map.to - map.tailStart);
-    const auto coda = (double) spoken.codaStart;
+    const auto coda = (double) source.codaStart;
 
-    // A sung vowel holds its loudness where espeak-ng's spoken one swells and fades, but
-    // keeps the voice's own onset, which it raises no more than twice.
+    // A sung vowel holds its loudness where the spoken one swells and fades, but keeps the
+    // voice's own onset, which it raises no more than twice.
     const auto steady = [&] (double position) {
         const auto spokenLevel = spectrum.level (spectrum.frameAt (position));
         const auto evened = std::clamp (source.sustainLevel / std::max (1.0e-6f, spokenLevel), 0.25f, 4.0f);
@@ -193,9 +191,9 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
 
         if (t < note.onset)
         {
-            // A voiced initial, its spoken frames spread over its sung length.
+            // A voiced initial, its recorded frames spread over its sung length.
             const auto share = (t - note.consonantStart) / std::max (1, note.onset - note.consonantStart);
-            pulse.frame = share * spoken.vowelStart / spectrum.hop();
+            pulse.frame = share * source.vowelStart / spectrum.hop();
         }
         else
         {
@@ -218,29 +216,16 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
     const auto correction = typical > 1.0e-9f ? note.level / typical : 1.0f;
     juce::FloatVectorOperations::multiply (part.samples.data(), correction, (int) part.samples.size());
 
-    // An unvoiced initial: espeak-ng's noise at its sung length, ending where the vowel
-    // begins.
-    if (const auto sungLength = note.onset - note.consonantStart; ! spoken.voicedInitial && source.voiceOnset > 0 && sungLength > 0)
+    // An unvoiced initial: its recorded noise or burst at its sung length, ending where the
+    // vowel begins, at the balance with the vowel it was recorded with.
+    if (const auto sungLength = note.onset - note.consonantStart; ! source.voicedInitial && ! source.consonant.empty() && sungLength > 0)
     {
         juce::Random random ((juce::int64) note.seed);
-        auto consonant = std::vector<float> (spoken.samples.begin(), spoken.samples.begin() + source.voiceOnset);
-
-        if (Initials::sungLevel (note.pinyin).has_value())
-            ConsonantSynth::clearHum (consonant, sampleRate);
-
-        if (Initials::isDull (note.pinyin))
-            ConsonantSynth::brighten (consonant, sampleRate);
-
-        auto sung = ConsonantSynth::sing (consonant, spoken.initial, sungLength, sampleRate, random);
+        const auto sung = ConsonantSynth::sing (source.consonant, source.initial, sungLength, sampleRate, random);
         const auto fade = std::max (1, std::min ((int) (consonantFadeSeconds * sampleRate), sungLength / 4));
-        auto gain = note.gain * consonantBoost;
-
-        // Fricatives and affricates at a singer's level against the vowel.
-        if (const auto level = Initials::sungLevel (note.pinyin); level.has_value())
-            if (const auto noise = ConsonantSynth::noiseLevel (consonant, sampleRate); noise > 0.0f)
-                gain = std::clamp (note.level * juce::Decibels::decibelsToGain ((float) *level) / noise, 0.5f * gain, 8.0f * gain);
-
-        const auto release = Initials::sungLevel (note.pinyin).has_value() ? std::min ((int) (releaseIntoVowelSeconds * sampleRate), sungLength / 4) : 0;
+        const auto gain = note.gain;
+        const auto noisy = source.initial == Initials::Kind::fricative || source.initial == Initials::Kind::affricate;
+        const auto release = noisy ? std::min ((int) (releaseIntoVowelSeconds * sampleRate), sungLength / 4) : 0;
 
         for (int i = 0; i < sungLength; ++i)
         {

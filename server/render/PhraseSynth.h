@@ -1,33 +1,37 @@
 #pragma once
 
 #include "ExpressionLanes.h"
+#include "Initials.h"
 #include "PulseSynth.h"
 #include "score/PitchCurve.h"
-#include "SpeechSynth.h"
 #include "SyllableEnvelopes.h"
 
 #include <vector>
 
-// A spoken syllable ready to be sung: its samples, its envelopes and its own pitch.
+// A recorded syllable ready to be sung: where its parts lie (samples at the voice's rate),
+// an unvoiced initial's samples as recorded, and its envelopes.
 struct SourceSyllable
 {
-    SpokenSyllable spoken;
+    juce::String name; // toneless pinyin
+    Initials::Kind initial = Initials::Kind::none;
+    bool voicedInitial = false;
+    // The sound's length, where the glide or vowel begins, where the last vowel sound
+    // begins, where a final nasal begins (the length when there is none) and where the
+    // vowel starts to fade.
+    int length = 0, vowelStart = 0, mainVowelStart = 0, codaStart = 0, decayStart = 0;
+    std::vector<float> consonant; // an unvoiced initial, [0, vowelStart)
+    // The loudest 10 ms of the vowel, and the level of its steady part, which a sung note
+    // holds (the median RMS of its frames).
+    float level = 0.0f, sustainLevel = 0.0f;
     SyllableEnvelopes spectrum;
-    double frequency = 0.0;
-    // Where espeak-ng's voice sets in: an unvoiced initial's noise ends here, since its last
-    // moments can already be voiced, at espeak-ng's own pitch.
-    int voiceOnset = 0;
-    // The level of the vowel's steady part, which a sung note holds: the median RMS of
-    // its frames.
-    float sustainLevel = 0.0f;
 };
 
 // Sings a phrase as one line. The voiced sound (vowels, voiced initials, final nasals) is
-// the singer's glottal pulses along the phrase's pitch curve through the envelopes of the
-// spoken syllables (PulseSynth), so every vowel keeps its resonances at any pitch and
-// sounds from a human source; each vowel is held as long as its note asks by lingering on
-// its steady part's envelopes. Unvoiced initials are espeak-ng's own noise at their sung
-// length (ConsonantSynth). The pulses of a phrase are shared by its notes, so a vowel
+// the singer's glottal pulses along the phrase's pitch curve through the envelopes and the
+// noise of the recorded syllables (PulseSynth), so every vowel keeps its resonances at any
+// pitch; each vowel is held as long as its note asks by moving slowly through its steady
+// part. Unvoiced initials are the recorded noise and bursts at their sung length
+// (ConsonantSynth). The pulses of a phrase are shared by its notes, so a vowel
 // singing on under the next consonant joins the next vowel in phase.
 class PhraseSynth
 {
@@ -48,9 +52,6 @@ public:
         juce::uint64 seed = 0; // of the note's breath and grains
     };
 
-    // Stops are sung louder than spoken, so they carry through the line (fricatives and
-    // affricates are brought to their own level, Initials::sungLevel).
-    static constexpr float consonantBoost = 2.0f;
     static constexpr double attackSeconds = 0.015;
     static constexpr double releaseSeconds = 0.08;
 

@@ -18,6 +18,10 @@ constexpr double referenceHz = 100.0;
 // Cycle-to-cycle variation of the pulses' amplitude (shimmer), as a share.
 constexpr float shimmer = 0.03f;
 
+// At breathiness 0.5 the recordings' noise as it is; breathiness 0 and 1 divide and multiply
+// it by this.
+constexpr double breathRange = 4.0;
+
 // A voice is steadier and less breathy the higher it sings (the folds close more firmly):
 // above this frequency shimmer falls with the square root of the fundamental, breath with
 // its fourth root, and from four times it as the fundamental itself besides.
@@ -119,28 +123,34 @@ PulseSynth::PulseSynth (const SyllableEnvelopes& syllableSpectrum, Voice voiceTo
     , random ((juce::int64) seed)
     , tracts ((size_t) syllableSpectrum.frames())
     , source ((size_t) bins)
+    , neutral ((size_t) bins)
     , work ((size_t) bins)
     , noiseSpectrum ((size_t) bins)
-    , breath ((size_t) bins)
     , samples ((size_t) size)
     , heard ((size_t) bins)
     , sampled ((size_t) bins)
+    , envelope ((size_t) bins)
+    , noiseShare ((size_t) bins)
+    , bandOfBin ((size_t) bins)
 {
-    shapeBreath (voice.breathiness, voice.tension);
-}
+    // Each bin between the centres of two noise bands.
+    std::array<double, RecordedSyllable::bands> centres {};
 
-void PulseSynth::shapeBreath (double breathiness, double tension)
-{
-    // Drawn curves change slowly: the shape is made again only when they have moved.
-    if (std::abs (breathiness - breathFor[0]) < 0.002 && std::abs (tension - breathFor[1]) < 0.002)
-        return;
+    for (int band = 0; band < RecordedSyllable::bands; ++band)
+        centres[(size_t) band] = 0.5 * (RecordedSyllable::bandEdges[(size_t) band] + RecordedSyllable::bandEdges[(size_t) band + 1]);
 
-    breathFor[0] = breathiness;
-    breathFor[1] = tension;
-    GlottalSource::breath (breathiness, tension, rate / size, bins, breath.data());
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto hz = k * rate / size;
+        auto band = 0;
 
-    for (auto& share : breath)
-        share = (float) std::min (2.0, share * voice.breath);
+        while (band + 1 < RecordedSyllable::bands && centres[(size_t) band + 1] <= hz)
+            ++band;
+
+        const auto next = std::min (band + 1, RecordedSyllable::bands - 1);
+        const auto fraction = next > band ? std::clamp ((hz - centres[(size_t) band]) / (centres[(size_t) next] - centres[(size_t) band]), 0.0, 1.0) : 0.0;
+        bandOfBin[(size_t) k] = { band, (float) fraction };
+    }
 }
 
 const std::complex<float>* PulseSynth::tractOf (int frame)
@@ -152,9 +162,9 @@ const std::complex<float>* PulseSynth::tractOf (int frame)
 
     // The warped log envelope, its real cepstrum folded onto positive quefrencies, and back:
     // the minimum-phase response with that envelope.
-    const auto* envelope = spectrum.logAmplitude (frame);
+    spectrum.logAmplitude (frame, envelope.data());
     const auto binHz = rate / size;
-    const auto firstFormant = voice.firstFormantFloor > 0.0 ? lowestResonance (envelope, binHz) : std::pair<double, double> {};
+    const auto firstFormant = voice.firstFormantFloor > 0.0 ? lowestResonance (envelope.data(), binHz) : std::pair<double, double> {};
 
     // Raised to the floor (a singer's tuning of the first resonance to a high note), the
     // first formant moves alone: below it the frequencies stretch, between it and the second
@@ -174,7 +184,7 @@ const std::complex<float>* PulseSynth::tractOf (int frame)
         const auto from = std::min ((double) bins - 1, untuned (k * binHz) / binHz / voice.warp);
         const auto below = std::min (bins - 2, (int) from);
         const auto fraction = (float) (from - below);
-        work[(size_t) k] = { envelope[below] + fraction * (envelope[below + 1] - envelope[below]), 0.0f };
+        work[(size_t) k] = { envelope[(size_t) below] + fraction * (envelope[(size_t) below + 1] - envelope[(size_t) below]), 0.0f };
     }
 
     fft.inverse (work.data(), samples.data());
@@ -201,12 +211,16 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
     const auto share = (float) (position - first);
     const auto* a = tractOf (first);
     const auto* b = tractOf (second);
-    const auto aperiodic = (1.0f - share) * spectrum.aperiodicity (first) + share * spectrum.aperiodicity (second);
-    const auto voiced = std::sqrt (1.0f - aperiodic);
+    const auto tension = std::clamp (pulse.tension.value_or (voice.tension), 0.0, 1.0);
+    const auto breathiness = std::clamp (pulse.breathiness.value_or (voice.breathiness), 0.0, 1.0);
 
-    const auto tension = pulse.tension.value_or (voice.tension);
-    shapeBreath (pulse.breathiness.value_or (voice.breathiness), tension);
+    // The source against the voice's own (tension 0.5), whose colour the recorded envelopes
+    // already hold: tension tilts it, and its phase is a glottal pulse's.
     GlottalSource::spectrum (pulse.frequency, tension, pulse.lowpass, rate / size, bins, source.data());
+    GlottalSource::spectrum (pulse.frequency, 0.5, 0.0, rate / size, bins, neutral.data());
+
+    for (int k = 0; k < bins; ++k)
+        source[(size_t) k] /= std::max (1.0e-20f, std::abs (neutral[(size_t) k]));
 
     // Breath: noise over about two periods around the pulse, of unit energy a bin, for
     // the source's share of it to shape.
@@ -232,7 +246,23 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
     const auto step = std::polar (1.0, -2.0 * pi * (pulse.time - whole) / size);
     std::complex<double> turn (1.0, 0.0);
     const auto steadier = (float) std::min (1.0, std::sqrt (breathyBelowHz / pulse.frequency));
-    const auto lessBreathy = (float) (std::min (1.0, std::pow (breathyBelowHz / pulse.frequency, 0.25)) * std::min (1.0, 4.0 * breathyBelowHz / pulse.frequency));
+    const auto lessBreathy = std::min (1.0, std::pow (breathyBelowHz / pulse.frequency, 0.25)) * std::min (1.0, 4.0 * breathyBelowHz / pulse.frequency);
+
+    // The recording's noise share in each band, between the two frames, as breathy as the
+    // note is sung; between band centres it goes from one band's to the next.
+    const auto breath = (float) (voice.breath * lessBreathy * std::pow (breathRange, 2.0 * (breathiness - 0.5)) * (1.5 - tension));
+    const auto* noisyA = spectrum.aperiodicity (first);
+    const auto* noisyB = spectrum.aperiodicity (second);
+    std::array<float, RecordedSyllable::bands> bandShare {};
+
+    for (int band = 0; band < RecordedSyllable::bands; ++band)
+        bandShare[(size_t) band] = std::min (1.0f, breath * ((1.0f - share) * noisyA[band] + share * noisyB[band]));
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto [band, fraction] = bandOfBin[(size_t) k];
+        noiseShare[(size_t) k] = bandShare[(size_t) band] + fraction * (bandShare[(size_t) std::min (band + 1, RecordedSyllable::bands - 1)] - bandShare[(size_t) band]);
+    }
     const auto amplitude = pulse.gain * (float) (referenceHz / pulse.frequency) * (1.0f + steadier * shimmer * gaussian (random));
     const auto& delay = leadDelay();
 
@@ -271,9 +301,8 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
 
     for (int k = 0; k < bins; ++k)
     {
-        const auto breathShare = lessBreathy * breath[(size_t) k];
-        const auto noiseShare = std::sqrt (breathShare * breathShare * (1.0f - aperiodic) + aperiodic);
-        const auto excitation = work[(size_t) k] * (voiced * delay[(size_t) k]) + sampled[(size_t) k] * noiseShare * noiseScale * noiseSpectrum[(size_t) k];
+        const auto noisy = noiseShare[(size_t) k];
+        const auto excitation = work[(size_t) k] * (std::sqrt (1.0f - noisy) * delay[(size_t) k]) + sampled[(size_t) k] * std::sqrt (noisy) * noiseScale * noiseSpectrum[(size_t) k];
         work[(size_t) k] = excitation * std::complex<float> (turn) * amplitude;
         turn *= step;
     }

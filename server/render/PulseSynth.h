@@ -10,9 +10,10 @@
 #include <vector>
 
 // Sings the voiced sound of one syllable, one glottal pulse at a time: each pulse is the
-// singer's source (GlottalSource) at the sung pitch through the syllable's envelope at the
-// moment sung, made minimum-phase as a vocal tract is, with breath noise shaped the same
-// way, and added in at its exact (fractional) time. The envelope can be warped in
+// singer's source (GlottalSource) at the sung pitch through the recorded syllable's
+// envelope at the moment sung, made minimum-phase as a vocal tract is, with the
+// recording's own noise in each band where it was noisy (its breath), shaped the same way,
+// and added in at its exact (fractional) time. The envelope can be warped in
 // frequency: a shorter vocal tract raises every resonance by the same factor.
 //
 // Pulse by pulse in the frequency domain rather than through a time-varying filter (such
@@ -27,7 +28,7 @@ public:
         double warp = 1.0; // the envelope's frequencies are multiplied by this
         double tension = 0.5;
         double breathiness = 0.5;
-        // How breathy the voice is by nature, as a factor on its breath.
+        // How breathy the voice is against the recordings, as a factor on their noise.
         double breath = 1.0;
         // Singers raise the first resonance to just above a note that would otherwise sing
         // over it, so the fundamental stays strong (Sundberg; Joliveau, Smith and Wolfe,
@@ -57,7 +58,6 @@ public:
 
 private:
     const std::complex<float>* tractOf (int frame);
-    void shapeBreath (double breathiness, double tension);
 
     const SyllableEnvelopes& spectrum;
     Voice voice;
@@ -66,7 +66,7 @@ private:
     juce::Random random;
 
     std::vector<std::vector<std::complex<float>>> tracts; // by frame, made when first sung
-    RealFft::Buffer<std::complex<float>> source, work, noiseSpectrum;
-    RealFft::Buffer<float> breath, samples, heard, sampled;
-    double breathFor[2] { -1.0, -1.0 }; // the breathiness and tension `breath` was shaped for
+    RealFft::Buffer<std::complex<float>> source, neutral, work, noiseSpectrum;
+    RealFft::Buffer<float> samples, heard, sampled, envelope, noiseShare;
+    std::vector<std::pair<int, float>> bandOfBin; // the noise band below each bin, and how far to the next
 };

@@ -2,9 +2,9 @@
 // [--gender X] SCORE.json OUT.wav: sings a
 // score document into a WAV file ("-" for standard output). voxlet-render --readings: the
 // readings the renderer sings, for lyrics lines on standard input.
+#include "Readings.h"
 #include "score/ScoreConstants.h"
 #include "score/VocalRequestReader.h"
-#include "Readings.h"
 #include "ScoreValidator.h"
 #include "VocalRenderer.h"
 

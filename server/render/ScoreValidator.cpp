@@ -3,8 +3,8 @@
 #include "score/Pinyin.h"
 #include "score/TempoMap.h"
 #include "score/VoiceRange.h"
-#include "SpeechSynth.h"
 #include "VocalRenderer.h"
+#include "Voices.h"
 
 #include <utility>
 
@@ -35,7 +35,7 @@ juce::String ScoreValidator::check (const createVocalRequest& request, juce::Str
 {
     userMessage.clear();
 
-    if (SpeechSynth::voiceFor (request.model).isEmpty())
+    if (! Voices::of (request.model).has_value())
         return "voice.model \"" + request.model + "\" is not a known voice";
 
     if (request.encoding != kDefaultEncoding)

@@ -5,14 +5,13 @@
 #include "PhrasePlan.h"
 #include "PhraseSynth.h"
 #include "Readings.h"
-#include "Resampler.h"
+#include "RecordedVoice.h"
 #include "score/LyricRules.h"
 #include "score/Pinyin.h"
 #include "score/TempoMap.h"
 #include "ScoreValidator.h"
 #include "ShapingPool.h"
-#include "SpeechSynth.h"
-#include "SyllableStore.h"
+#include "Voices.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -24,12 +23,11 @@
 
 namespace
 {
-// Every syllable is brought to the same loudness; espeak-ng speaks some, such as the
-// neutral tone, far softer than others.
+// Every syllable is brought to the same loudness, however loud it was read.
 constexpr double syllableLevel = 0.2;
 constexpr float maxSyllableGain = 100.0f;
-// espeak-ng speaks at 22.05 kHz; phrases are sung at that rate and then resampled.
-constexpr double workRate = 22050.0;
+// Phrases are sung at the output's rate, the recordings' whole bandwidth.
+constexpr double workRate = VocalRenderer::outputSampleRate;
 
 // A consonant sung into the end of the previous note leaves that note at least this much
 // of its own (or half of it, for a short note), and keeps at least this share of its
@@ -90,7 +88,7 @@ std::vector<SungNote> sungNotes (const createVocalRequest& request)
 
     // A reading the user chose is sung as it is; the others as the words read. A held
     // syllable ("-") carries the one before it (sung anew only after a breath).
-    juce::String held = SyllableStore::neutralSyllable;
+    juce::String held = RecordedVoice::neutralSyllable;
 
     for (size_t i = 0; i < sung.size(); ++i)
     {
@@ -105,21 +103,11 @@ std::vector<SungNote> sungNotes (const createVocalRequest& request)
 
         const auto chosen = Pinyin::toNumbered (note.note->reading);
         const auto& reading = chosen.isNotEmpty() ? chosen : readings[i];
-        note.syllable = held = reading.isNotEmpty() ? reading : juce::String (SyllableStore::neutralSyllable);
+        note.syllable = held = reading.isNotEmpty() ? reading : juce::String (RecordedVoice::neutralSyllable);
     }
 
     return sung;
 }
-
-// What makes a voice of espeak-ng's articulation: how much shorter than espeak-ng's its
-// vocal tract is (the female voice's resonances lie this much higher), and how breathy it
-// is (women's voices more than men's: their glottis rarely closes whole).
-struct VoiceShape
-{
-    double tract = 1.0, breath = 1.0;
-};
-
-VoiceShape shapeOf (const juce::String& model) { return model == kFemaleVoiceModel ? VoiceShape { 1.17, 1.4 } : VoiceShape {}; }
 
 // The `gender` key scales the tract by up to this either way (1 the larger).
 constexpr double genderRange = 1.2;
@@ -161,7 +149,7 @@ std::vector<PhrasePlan::Note> plannedNotes (const createVocalRequest& request, c
 }
 
 // Where each note's consonant, vowel and end go in the phrase, at the work rate.
-std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, const VoiceShape& shape, juce::uint64 seed)
+std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, const Voices::Shape& shape, juce::uint64 seed)
 {
     std::vector<PhraseSynth::Note> laid;
 
@@ -169,7 +157,7 @@ std::vector<PhraseSynth::Note> layOut (const PhrasePlan& phrase, const std::vect
     {
         const auto& note = phrase.notes[i];
         const auto onset = phrase.sampleAt (note.start, workRate);
-        // As a singer gives it at this tempo, not as espeak-ng speaks it.
+        // As a singer gives it at this tempo, not as it was read.
         const auto sung = Initials::sungSeconds (note.syllable, note.beat) * workRate;
         int consonant = 0;
 
@@ -215,17 +203,17 @@ struct Score
     int length = 0;
 };
 
-Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, PitchCurve::Expression expression, const VoiceShape& shape, const ExpressionLanes& lanes, juce::uint64 seed)
+Score scoreOf (const PhrasePlan& phrase, const std::vector<std::shared_ptr<const SourceSyllable>>& sources, PitchCurve::Expression expression, const Voices::Shape& shape, const ExpressionLanes& lanes, juce::uint64 seed)
 {
     std::vector<PitchCurve::Note> line;
 
     for (size_t i = 0; i < phrase.notes.size(); ++i)
     {
         const auto& note = phrase.notes[i];
-        const auto& spoken = sources[i]->spoken;
+        const auto& source = *sources[i];
         auto start = note.start;
         auto pitch = note.pitch;
-        auto afterUnvoiced = spoken.vowelStart > 0 && ! spoken.voicedInitial;
+        auto afterUnvoiced = source.vowelStart > 0 && ! source.voicedInitial;
 
         // A held syllable's turns glide from pitch to pitch as between legato notes.
         for (const auto& turn : note.turns)
@@ -282,7 +270,7 @@ std::vector<juce::String> VocalRenderer::syllablesOf (const createVocalRequest& 
 juce::String VocalRenderer::syllableFor (const juce::String& word)
 {
     const auto reading = word.isNotEmpty() ? Readings::ofRun ({ word[0] })[0] : juce::String();
-    return reading.isNotEmpty() ? reading : juce::String (SyllableStore::neutralSyllable);
+    return reading.isNotEmpty() ? reading : juce::String (RecordedVoice::neutralSyllable);
 }
 
 juce::String VocalRenderer::render (const createVocalRequest& request, juce::AudioBuffer<float>& vocal, const std::atomic<bool>* cancelled, const Options& options)
@@ -290,14 +278,13 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
     if (auto fault = ScoreValidator::check (request); fault.isNotEmpty())
         return fault;
 
-    juce::String error;
+    const auto& voice = RecordedVoice::shared();
 
-    if (! SpeechSynth::initialise (error))
-        return error;
+    if (voice.error().isNotEmpty())
+        return voice.error();
 
     const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
-    const auto voice = SpeechSynth::voiceFor (request.model);
-    const auto shape = shapeOf (request.model);
+    const auto shape = *Voices::of (request.model);
     const auto lanes = ExpressionLanes::of (request);
     const auto phrases = PhrasePlan::split (plannedNotes (request, lanes, options));
     const PitchCurve::Expression expression { options.vibrato, options.glide };
@@ -307,7 +294,7 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
 
     for (size_t p = 0; p < phrases.size(); ++p)
     {
-        keys.push_back (phrases[p].key (request.model, expression, workRate, lanes));
+        keys.push_back (phrases[p].key (request.model + "@" + voice.identity(), expression, workRate, lanes));
 
         if (auto kept = options.cache != nullptr ? options.cache->find (keys.back()) : std::nullopt)
             sung[p].kept = std::move (kept);
@@ -315,25 +302,11 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
             missing.push_back (p);
     }
 
-    // espeak-ng speaks on this thread only (it keeps global state); the phrases are sung
-    // on every core.
     std::vector<std::vector<std::shared_ptr<const SourceSyllable>>> sources (phrases.size());
 
     for (const auto p : missing)
-    {
         for (const auto& note : phrases[p].notes)
-        {
-            if (isCancelled())
-                return cancelledMessage;
-
-            auto source = SyllableStore::shared().sung (voice, note.syllable);
-
-            if (source == nullptr)
-                return "espeak-ng could not speak the voice \"" + request.model + "\"";
-
-            sources[p].push_back (std::move (source));
-        }
-    }
+            sources[p].push_back (voice.sung (note.syllable));
 
     auto& pool = options.pool != nullptr ? *options.pool : ShapingPool::shared();
 
@@ -390,7 +363,7 @@ juce::String VocalRenderer::render (const createVocalRequest& request, juce::Aud
         auto& phrase = sung[p];
         auto samples = PhraseSynth::combine (scores[i].notes, parts[i], scores[i].length, workRate);
         lanes.applyLoudness (samples, phrases[p].origin, workRate);
-        phrase.samples = Resampler::convert (samples, workRate, outputSampleRate);
+        phrase.samples = std::move (samples);
         parts[i].clear();
         const auto range = juce::FloatVectorOperations::findMinAndMax (phrase.samples.data(), (int) phrase.samples.size());
         phrase.magnitude = std::max (-range.getStart(), range.getEnd());

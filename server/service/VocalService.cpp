@@ -220,7 +220,7 @@ struct VocalService::Impl
 
         guard = std::make_unique<ConnectionGuard> (boundPort);
 
-        // The renderer loads espeak-ng on the first job, so starting the workers is only
+        // The renderer reads its voice on the first job, so starting the workers is only
         // starting threads and answering is not held up.
         const auto count = options.workers > 0 ? options.workers : juce::SystemStats::getNumCpus();
         RenderWorkers::Limits limits;

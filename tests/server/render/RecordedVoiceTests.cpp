@@ -1,0 +1,285 @@
+#include "EnvelopeAnalyser.h"
+#include "Mp3Decoder.h"
+#include "PinyinTable.h"
+#include "RecordedVoice.h"
+#include "RecordingCleaner.h"
+#include "Resampler.h"
+#include "score/Pinyin.h"
+#include "support/ScoreBuilder.h"
+#include "support/VoiceMeasures.h"
+#include "SyllableAnalyser.h"
+#include "VocalRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+// The voice sung from the recordings: every syllable there is, joined without a click, each
+// vowel still the vowel it was recorded as.
+namespace
+{
+constexpr double rate = VocalRenderer::outputSampleRate;
+
+juce::AudioBuffer<float> sung (const createVocalRequest& request)
+{
+    juce::AudioBuffer<float> vocal;
+    const auto error = VocalRenderer::render (request, vocal);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return vocal;
+}
+
+using Cepstrum = std::vector<double>;
+
+// The recording's own envelopes over its vowel's steady part, as the analysis found them.
+Cepstrum recordedVowel (const std::string& syllable)
+{
+    std::string error;
+    const auto audio = Mp3Decoder::decode (std::string (VOXLET_SOURCE_DIR) + "/voices/chen-wang/cmn-" + syllable + "1.mp3", error);
+    auto x = Resampler::convert (audio.samples, audio.sampleRate, rate);
+    RecordingCleaner::clean (x, rate);
+    const auto s = SyllableAnalyser::analyse (x, rate, syllable);
+    Cepstrum mean (MelCepstrum::size, 0.0);
+    auto count = 0;
+
+    for (auto f = s.mainVowelStart / s.hop; f < std::min (s.decayStart, s.codaStart) / s.hop; ++f, ++count)
+        for (int m = 0; m < MelCepstrum::size; ++m)
+            mean[(size_t) m] += s.cepstra[(size_t) (f * MelCepstrum::size + m)];
+
+    for (auto& c : mean)
+        c /= std::max (1, count);
+
+    return mean;
+}
+
+// The same of a sung stretch, analysed at its sung pitch.
+Cepstrum sungVowel (const juce::AudioBuffer<float>& audio, double from, double to, double f0)
+{
+    const std::vector<float> x (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
+    Cepstrum mean (MelCepstrum::size, 0.0);
+    std::vector<float> envelope (EnvelopeAnalyser::bins), cepstrum (MelCepstrum::size);
+    auto count = 0;
+
+    for (auto t = from; t < to; t += 0.01, ++count)
+    {
+        EnvelopeAnalyser::logEnvelope (x, (int) (t * rate), f0, rate, envelope.data());
+        MelCepstrum::fromLogAmplitude (envelope.data(), EnvelopeAnalyser::bins, cepstrum.data());
+
+        for (int m = 0; m < MelCepstrum::size; ++m)
+            mean[(size_t) m] += cepstrum[(size_t) m];
+    }
+
+    for (auto& c : mean)
+        c /= std::max (1, count);
+
+    return mean;
+}
+
+// Mel-cepstral distortion (dB), the level (c0) left out.
+double distortion (const Cepstrum& a, const Cepstrum& b)
+{
+    double sum = 0.0;
+
+    for (int m = 1; m < MelCepstrum::size; ++m)
+        sum += (a[(size_t) m] - b[(size_t) m]) * (a[(size_t) m] - b[(size_t) m]);
+
+    return 10.0 / std::log (10.0) * std::sqrt (2.0 * sum);
+}
+} // namespace
+
+// Each vowel sung for a second keeps the colour of its recording: nearer the recorded
+// vowel it was sung from than any other, at the speaker's own pitch and an octave around.
+TEST (RecordedVoice, ASungVowelKeepsItsRecordingsIdentity)
+{
+    const std::vector<std::pair<const char*, const char*>> vowels { { "a", "啊" }, { "yi", "衣" }, { "wu", "屋" }, { "yu", "魚" }, { "e", "鵝" }, { "o", "喔" } };
+    std::vector<Cepstrum> recorded;
+
+    for (const auto& vowel : vowels)
+        recorded.push_back (recordedVowel (vowel.first));
+
+    for (const auto pitch : { 55, 62, 69 })
+    {
+        ScoreBuilder score (480, kFemaleVoiceModel);
+
+        for (size_t i = 0; i < vowels.size(); ++i)
+            score.note (480 + (int) i * 1440, 480 + (int) i * 1440 + 960, juce::String::fromUTF8 (vowels[i].second), pitch);
+
+        const auto vocal = sung (score.request);
+        const auto f0 = 440.0 * std::pow (2.0, (pitch - 69) / 12.0);
+
+        for (size_t i = 0; i < vowels.size(); ++i)
+        {
+            const auto start = (480 + (int) i * 1440) / 960.0;
+            const auto heard = sungVowel (vocal, start + 0.3, start + 0.8, f0);
+            std::vector<double> distances;
+
+            for (const auto& other : recorded)
+                distances.push_back (distortion (heard, other));
+
+            std::cout << "pitch " << pitch << ", " << vowels[i].first << ": " << distances[i] << " dB from its recording" << std::endl;
+            const auto nearest = (size_t) std::distance (distances.begin(), std::min_element (distances.begin(), distances.end()));
+            EXPECT_EQ (vowels[nearest].first, std::string (vowels[i].first)) << "pitch " << pitch;
+        }
+    }
+}
+
+// Every syllable of Mandarin, and every one a reading can give, is sung: the recorded
+// ones as they are, the others built from a recorded initial and final, each as loud as
+// the rest and at its pitch.
+TEST (RecordedVoice, EverySyllableIsSung)
+{
+    // Each syllable chosen as a note's reading, and those only a character's reading gives
+    // (interjections, rare readings) sung on such a character.
+    const auto names = Pinyin::syllables();
+    std::map<juce::String, juce::juce_wchar> readOnly;
+
+    for (auto c = PinyinTable::firstCharacter; c <= PinyinTable::lastCharacter; ++c)
+        if (const auto* reading = PinyinTable::syllableOf (c); reading != nullptr && *reading != 0)
+            if (const auto name = juce::String (reading).trimCharactersAtEnd ("012345"); ! names.contains (name) && readOnly.count (name) == 0)
+                readOnly[name] = c;
+
+    for (const auto* model : { kFemaleVoiceModel, kDefaultVoiceModel })
+    {
+        ScoreBuilder score (480, model);
+        const auto pitch = juce::String (model) == kFemaleVoiceModel ? 64 : 52;
+        juce::StringArray heard;
+
+        for (const auto& name : names)
+        {
+            score.note (heard.size() * 480, heard.size() * 480 + 360, juce::String::fromUTF8 ("啊"), pitch);
+            score.request.instruments.getReference (0).notes.getReference (heard.size()).reading = name + "1";
+            heard.add (name);
+        }
+
+        for (const auto& [name, character] : readOnly)
+        {
+            score.note (heard.size() * 480, heard.size() * 480 + 360, juce::String::charToString (character), pitch);
+            heard.add (name);
+        }
+
+        ASSERT_EQ (VocalRenderer::syllablesOf (score.request).back().trimCharactersAtEnd ("012345"), heard[heard.size() - 1]);
+
+        const auto vocal = sung (score.request);
+        std::vector<double> levels;
+
+        for (int i = 0; i < heard.size(); ++i)
+            levels.push_back (VoiceMeasures::decibels (vocal.getRMSLevel (0, (int) ((i * 0.5 + 0.1) * rate), (int) (0.25 * rate)) * vocal.getRMSLevel (0, (int) ((i * 0.5 + 0.1) * rate), (int) (0.25 * rate))));
+
+        const auto typical = Yin::median (levels);
+
+        for (int i = 0; i < heard.size(); ++i)
+        {
+            EXPECT_GT (levels[(size_t) i], typical - 10.0) << model << " " << heard[i];
+            EXPECT_LT (levels[(size_t) i], typical + 6.0) << model << " " << heard[i];
+
+            // In tune over the note's middle (the exact pitch of held notes is measured on longer
+            // notes elsewhere; here a short note's vowel moves into its ending as YIN reads it).
+            std::vector<double> cents;
+
+            for (const auto& frame : Yin::track (vocal, rate, i * 0.5 + 0.12, i * 0.5 + 0.3, 0.01, 70.0))
+                if (frame.frequency > 0.0)
+                    cents.push_back (Yin::cents (frame.frequency, pitch));
+
+            ASSERT_GE (cents.size(), 5u) << model << " " << heard[i];
+            EXPECT_NEAR (Yin::median (cents), 0.0, 15.0) << model << " " << heard[i];
+        }
+    }
+}
+
+// The syllables the recordings lack, and where each takes its initial and its final from.
+TEST (RecordedVoice, SyllablesNotRecordedAreBuiltFromTheNearestInitialAndFinal)
+{
+    const auto& voice = RecordedVoice::shared();
+    ASSERT_TRUE (voice.error().isEmpty()) << voice.error();
+    juce::StringArray missing;
+
+    for (const auto& name : Pinyin::syllables())
+        if (! voice.isRecorded (name))
+            missing.add (name);
+
+    for (const auto* name : { "fong", "sei", "yo" })
+        if (! voice.isRecorded (name))
+            missing.addIfNotAlreadyThere (name);
+
+    struct Built
+    {
+        const char* name;
+        const char* initialFrom;
+        const char* finalFrom;
+    };
+
+    const Built expected[] = {
+        { "fong", "fou", "hong" }, // f before a rounded vowel; ong after another fricative
+        { "sei", "sen", "cei" }, // s before e; ei after an initial of the same place
+        { "yo", "", "you" }, // no initial: the nearest final alone
+    };
+
+    ASSERT_EQ (missing.size(), (int) std::size (expected)) << missing.joinIntoString (" ");
+
+    for (const auto& built : expected)
+    {
+        SCOPED_TRACE (built.name);
+        ASSERT_TRUE (missing.contains (built.name));
+        const auto parts = voice.partsOf (built.name);
+        EXPECT_EQ (parts.initialFrom, built.initialFrom);
+        EXPECT_EQ (parts.finalFrom, built.finalFrom);
+
+        // Its initial's sound and its final's vowel, joined where the vowel begins.
+        const auto syllable = voice.sung (juce::String (built.name) + "1");
+        const auto final = voice.sung (juce::String (built.finalFrom) + "1");
+        EXPECT_EQ (syllable->length - syllable->vowelStart, final->length - final->vowelStart);
+
+        if (*built.initialFrom != 0)
+        {
+            const auto initial = voice.sung (juce::String (built.initialFrom) + "1");
+            EXPECT_EQ (syllable->vowelStart, initial->vowelStart);
+            EXPECT_EQ (syllable->initial, initial->initial);
+        }
+    }
+
+    // What is no syllable at all is sung on the neutral vowel.
+    EXPECT_EQ (voice.sung ("q1")->name, "a");
+    EXPECT_EQ (voice.sung ("xyz3")->name, "a");
+}
+
+// A legato line through many syllables, with every kind of initial: no join clicks. A
+// click, a step in the wave, spreads over every frequency; the voice has nothing above the
+// recordings' 16 kHz.
+TEST (RecordedVoice, JoinsHaveNoDiscontinuity)
+{
+    const auto words = juce::String::fromUTF8 ("天上的星星不說話地上的娃娃想媽媽春風吹綠了柳樹曾經滄海難為水除卻巫山不是雲");
+
+    for (const auto* model : { kFemaleVoiceModel, kDefaultVoiceModel })
+    {
+        ScoreBuilder score (480, model);
+        const int pitches[] = { 60, 62, 64, 67, 69, 67, 64, 62 };
+
+        for (int i = 0; i < words.length(); ++i)
+            score.note (i * 240, i * 240 + 240, juce::String::charToString (words[i]), pitches[i % 8] + (juce::String (model) == kFemaleVoiceModel ? 5 : -7));
+
+        const auto vocal = sung (score.request);
+        const auto total = VoiceMeasures::decibels (vocal.getRMSLevel (0, 0, vocal.getNumSamples()) * vocal.getRMSLevel (0, 0, vocal.getNumSamples()));
+        constexpr int size = 512;
+        auto worst = -300.0, worstAt = 0.0;
+
+        for (int start = 0; start + size <= vocal.getNumSamples(); start += size / 2)
+        {
+            const auto power = VoiceMeasures::powerSpectrum (vocal, start, size, size);
+            double high = 0.0;
+
+            for (auto k = (size_t) (17000.0 * size / rate); k < power.size(); ++k)
+                high += power[k];
+
+            // Against the song's level in the same units (a Hann window's power gain is 3/8).
+            const auto level = VoiceMeasures::decibels (high / (0.375 * size * size / 2.0));
+
+            if (level > worst)
+            {
+                worst = level;
+                worstAt = start / rate;
+            }
+        }
+
+        std::cout << model << ": the loudest 12 ms above 17 kHz is " << worst - total << " dB against the song, at " << worstAt << " s" << std::endl;
+        EXPECT_LT (worst - total, -50.0) << model << " at " << worstAt << " s";
+    }
+}
