@@ -16,6 +16,45 @@ constexpr double headSeconds = 0.015, tailSeconds = 0.02;
 constexpr double grainSeconds = 0.012;
 constexpr double bodyShare = 0.3;
 
+// At least this share of a stop's sung length is its closure.
+constexpr double closureShare = 0.35;
+
+// A stop or an affricate shortened keeps its burst (where its sound is first loud) and its
+// end (its passage into the vowel), the middle taken out under a crossfade this long; a
+// fricative keeps its end.
+constexpr double burstSeconds = 0.012, joinSeconds = 0.003;
+
+std::vector<float> shortened (const std::vector<float>& x, int length, int burst, double sampleRate)
+{
+    const auto natural = (int) x.size();
+
+    if (length >= natural)
+        return x;
+
+    std::vector<float> out ((size_t) std::max (0, length), 0.0f);
+    const auto head = burst >= 0 ? std::min ((int) (burstSeconds * sampleRate), length / 3) : 0;
+    const auto from = std::clamp (burst, 0, natural - length);
+    const auto join = std::max (1, std::min ((int) (joinSeconds * sampleRate), head));
+    const auto skip = natural - length; // where the end is taken from, less its place
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto ending = x[(size_t) (i + skip)];
+
+        if (i < head - join)
+            out[(size_t) i] = x[(size_t) (from + i)];
+        else if (i < head)
+        {
+            const auto angle = 0.5 * pi * (i - (head - join) + 0.5) / join;
+            out[(size_t) i] = (float) (x[(size_t) (from + i)] * std::cos (angle) + ending * std::sin (angle));
+        }
+        else
+            out[(size_t) i] = ending;
+    }
+
+    return out;
+}
+
 // Frames of 5 ms: where the noise is at least `bodyShare` of its loudest.
 std::pair<int, int> bodyOf (const std::vector<float>& x, int frame)
 {
@@ -55,11 +94,20 @@ std::vector<float> ConsonantSynth::sing (const std::vector<float>& x, Initials::
     if (length <= 0 || natural == 0)
         return out;
 
-    if (length <= natural)
+    const auto frame = std::max (1, (int) (0.005 * sampleRate));
+    const auto burst = kind == Initials::Kind::fricative ? -1 : std::max (0, bodyOf (x, frame).first - frame);
+
+    // A stop: its closure, silence, then its burst and what follows it, shortened if need be.
+    if (kind == Initials::Kind::stop)
     {
-        std::copy (x.end() - length, x.end(), out.begin());
+        const auto closure = std::max ((int) (closureShare * length), length - natural);
+        const auto released = shortened (x, length - closure, burst, sampleRate);
+        std::copy (released.begin(), released.end(), out.begin() + closure);
         return out;
     }
+
+    if (length <= natural)
+        return shortened (x, length, burst, sampleRate);
 
     const auto [bodyStart, bodyEnd] = bodyOf (x, std::max (1, (int) (0.005 * sampleRate)));
     const auto head = bodyStart + (int) (headSeconds * sampleRate);
@@ -67,8 +115,8 @@ std::vector<float> ConsonantSynth::sing (const std::vector<float>& x, Initials::
     const auto grain = std::max (8, (int) (grainSeconds * sampleRate)) & ~1;
     const auto extra = length - natural;
 
-    // A stop, or noise too short to hold: the extra time is silence before it.
-    if (kind == Initials::Kind::stop || bodyEnd - head < grain || tail - head < grain)
+    // Noise too short to hold: the extra time is silence before it.
+    if (bodyEnd - head < grain || tail - head < grain)
     {
         std::copy (x.begin(), x.end(), out.begin() + extra);
         return out;

@@ -6,11 +6,12 @@
 
 #include <vector>
 
-// An unvoiced initial consonant at its sung length, from its recorded samples: a stop gets a longer closure before its burst; a fricative or an affricate keeps
-// its onset (an affricate's burst) and its passage into the vowel as spoken, and its noise
+// An unvoiced initial consonant at its sung length, from its recorded samples: a stop is a
+// closure (silence) and then its burst and aspiration; a fricative or an affricate keeps
+// its onset (an affricate's burst) and its passage into the vowel as recorded, and its noise
 // is held between them by grains taken at random from the steady middle of the noise,
-// which never repeat audibly as a loop would. Shorter than spoken, the consonant keeps
-// its end.
+// which never repeat audibly as a loop would. Shorter than recorded, the consonant keeps
+// its onset and its end and loses its middle.
 class ConsonantSynth
 {
 public:

@@ -80,6 +80,9 @@ constexpr double closingSeconds = 0.04;
 constexpr double holdShare = 0.5;
 constexpr float codaBoost = 1.8f;
 
+// The loudest 10 ms of a note at most this many times its typical level.
+constexpr float loudestOverTypical = 4.0f;
+
 // Two vowels meeting without a consonant between them cross over this many samples.
 constexpr int minimumOverlap = 64;
 
@@ -93,9 +96,8 @@ double frequencyOf (double pitch) { return 440.0 * std::pow (2.0, (pitch - 69.0)
 
 bool unvoiced (Initials::Kind kind) { return kind == Initials::Kind::stop || kind == Initials::Kind::affricate || kind == Initials::Kind::fricative; }
 
-// The median RMS of 10 ms frames of the part between two positions: a note's level as a
-// listener hears it.
-float typicalLevel (PhraseSynth::Part& part, int from, int to, double sampleRate)
+// The RMS of 10 ms frames of the part between two positions.
+std::vector<float> frameLevels (PhraseSynth::Part& part, int from, int to, double sampleRate)
 {
     const auto frame = std::max (1, (int) (0.01 * sampleRate));
     std::vector<float> frames;
@@ -109,6 +111,14 @@ float typicalLevel (PhraseSynth::Part& part, int from, int to, double sampleRate
 
         frames.push_back ((float) std::sqrt (sum / frame));
     }
+
+    return frames;
+}
+
+// The median of them: a note's level as a listener hears it.
+float typicalLevel (PhraseSynth::Part& part, int from, int to, double sampleRate)
+{
+    auto frames = frameLevels (part, from, to, sampleRate);
 
     if (frames.empty())
         return 0.0f;
@@ -213,7 +223,15 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
     // of its typical 10 ms, the median, as a listener hears a note.
     const auto margin = std::min ((note.vowelEnd - note.onset) / 4, (int) (0.03 * sampleRate));
     const auto typical = typicalLevel (part, note.onset + margin, note.vowelEnd - margin, sampleRate);
-    const auto correction = typical > 1.0e-9f ? note.level / typical : 1.0f;
+    auto correction = typical > 1.0e-9f ? note.level / typical : 1.0f;
+
+    // Nothing of it, though, more than 12 dB over that level: a glide through a resonance
+    // the vowel's own harmonics miss (a leap of octaves, a note far above the voice) would
+    // otherwise ring out over the whole song.
+    const auto levels = frameLevels (part, part.base, part.end(), sampleRate);
+
+    if (const auto loudest = levels.empty() ? 0.0f : *std::max_element (levels.begin(), levels.end()); loudest * correction > loudestOverTypical * note.level)
+        correction = loudestOverTypical * note.level / loudest;
     juce::FloatVectorOperations::multiply (part.samples.data(), correction, (int) part.samples.size());
 
     // An unvoiced initial: its recorded noise or burst at its sung length, ending where the

@@ -43,13 +43,19 @@ const std::vector<std::complex<float>>& leadDelay()
 }
 
 // The first and second peaks of an envelope (Hz), or zeros when it has no first peak below
-// 1.2 kHz.
+// 1.2 kHz. A recorded envelope ripples between its resonances: a second peak stands this
+// far (natural log, 6 dB) above the valley after the first.
+constexpr float resonanceProminence = 0.69f;
+
 std::pair<double, double> lowestResonance (const float* envelope, double binHz)
 {
     std::pair<double, double> found { 0.0, 0.0 };
+    auto valley = 0.0f; // the lowest point since the first peak
 
     for (int k = std::max (2, (int) (150.0 / binHz)); k + 1 < bins && k * binHz < 4000.0; ++k)
     {
+        valley = std::min (valley, envelope[k]);
+
         if (! (envelope[k] >= envelope[k - 1] && envelope[k] > envelope[k + 1]))
             continue;
 
@@ -59,8 +65,9 @@ std::pair<double, double> lowestResonance (const float* envelope, double binHz)
                 return {};
 
             found.first = k * binHz;
+            valley = envelope[k];
         }
-        else if (k * binHz > found.first + 200.0)
+        else if (k * binHz > found.first + 200.0 && envelope[k] - valley > resonanceProminence)
         {
             found.second = k * binHz;
             return found;
@@ -168,15 +175,18 @@ const std::complex<float>* PulseSynth::tractOf (int frame)
 
     // Raised to the floor (a singer's tuning of the first resonance to a high note), the
     // first formant moves alone: below it the frequencies stretch, between it and the second
-    // they close up, from the second on nothing moves.
-    const auto tuned = std::min (voice.firstFormantFloor, 0.8 * firstFormant.second * voice.warp);
+    // they close up, from the second on nothing moves. A note so high that the first would
+    // pass the second takes the second along: the frequencies close up to four times the
+    // note instead (the vowel is no longer told apart up there, by singers either).
     const auto first = firstFormant.first * voice.warp, second = firstFormant.second * voice.warp;
-    const auto tune = firstFormant.first > 0.0 && tuned > first;
+    const auto tuned = voice.firstFormantFloor;
+    const auto upper = tuned < 0.8 * second ? second : std::min (0.5 * rate, 4.0 * tuned);
+    const auto tune = firstFormant.first > 0.0 && tuned > first && upper > tuned;
     const auto untuned = [&] (double f) {
-        if (! tune || f >= second)
+        if (! tune || f >= upper)
             return f;
 
-        return f <= tuned ? f * first / tuned : first + (f - tuned) * (second - first) / (second - tuned);
+        return f <= tuned ? f * first / tuned : first + (f - tuned) * (upper - first) / (upper - tuned);
     };
 
     for (int k = 0; k < bins; ++k)
@@ -278,8 +288,8 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
         heard[(size_t) k] = std::sqrt (std::norm (work[(size_t) k]));
     }
 
-    // Below the first harmonic the breath follows it; between two, it goes from one to the
-    // other.
+    // Between two harmonics the breath goes from one's level to the other's; below the
+    // first it falls away (12 dB an octave), as a voice's breath does under its pitch.
     const auto heardAt = [this] (double bin) { return heard[(size_t) std::min (bins - 1, (int) (bin + 0.5))]; };
     auto lower = heardAt (binsPerHarmonic);
     auto from = 0;
@@ -298,6 +308,9 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
         lower = upper;
         from = to;
     }
+
+    for (int k = 0; k < std::min (bins, (int) binsPerHarmonic); ++k)
+        sampled[(size_t) k] *= (float) ((k / binsPerHarmonic) * (k / binsPerHarmonic));
 
     for (int k = 0; k < bins; ++k)
     {

@@ -48,7 +48,7 @@ public:
     };
 
     // How many samples of a pulse's sound come before its time and after it.
-    static constexpr int lead = 384;
+    static constexpr int lead = 768;
     static constexpr int tail = SyllableEnvelopes::fftSize - lead;
 
     PulseSynth (const SyllableEnvelopes& spectrum, Voice voice, double sampleRate, juce::uint64 seed);

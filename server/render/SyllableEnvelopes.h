@@ -12,15 +12,16 @@
 class SyllableEnvelopes
 {
 public:
-    // The transforms the envelopes are sung through: 23 ms at 44.1 kHz.
-    static constexpr int fftSize = 1024;
+    // The transforms the envelopes are sung through: 46 ms at 44.1 kHz, long enough for the
+    // narrowest resonance's ring to die away within a pulse.
+    static constexpr int fftSize = 2048;
     static constexpr int bins = fftSize / 2 + 1;
 
     SyllableEnvelopes() = default;
 
     // Frames every `hop` samples: MelCepstrum::size cepstral values, RecordedSyllable::bands
-    // noise shares and one level each.
-    SyllableEnvelopes (int hop, std::vector<float> cepstra, std::vector<float> aperiodicities, std::vector<float> levels);
+    // noise shares, one level and one pitch (Hz, 0 where unvoiced) each.
+    SyllableEnvelopes (int hop, std::vector<float> cepstra, std::vector<float> aperiodicities, std::vector<float> levels, std::vector<float> frequencies);
 
     int frames() const { return (int) levels.size(); }
 
@@ -41,10 +42,17 @@ public:
     // The RMS of the samples around the frame.
     float level (int frame) const { return levels[(size_t) frame]; }
 
+    // The pitch the recording was spoken at in the frame; where it was not voiced, the
+    // syllable's typical pitch. Its envelopes hold the speaker's source at that pitch.
+    float frequency (int frame) const { return frequencies[(size_t) frame]; }
+
+    // The pitches as recorded, 0 where unvoiced, for joining frames of two syllables.
+    const std::vector<float>& recordedFrequencies() const { return recorded; }
+
     // The frame nearest a sample position.
     int frameAt (double position) const;
 
 private:
     int hopSamples = 1;
-    std::vector<float> cepstra, aperiodicities, levels;
+    std::vector<float> cepstra, aperiodicities, levels, recorded, frequencies;
 };

@@ -242,10 +242,11 @@ RecordedSyllable SyllableAnalyser::analyse (const std::vector<float>& x, double 
         voiceEnd = total;
     }
 
-    // An unvoiced initial is the sound before the voice; other syllables start a little
-    // before the voice, and every one ends with its release.
+    // An unvoiced initial is the sound before the voice; other syllables start with the
+    // voice (a breath before it would be sung as noise on the note), and every one ends
+    // with its release.
     const auto unvoicedInitial = kind == Initials::Kind::stop || kind == Initials::Kind::affricate || kind == Initials::Kind::fricative;
-    auto first = std::max (0, voiceStart - 2);
+    auto first = voiceStart;
 
     if (unvoicedInitial)
         while (first > 0 && level[(size_t) first - 1] > peak - soundWithin)
