@@ -159,3 +159,14 @@ std::vector<float> ConsonantSynth::sing (const std::vector<float>& x, Initials::
 
     return out;
 }
+
+float ConsonantSynth::noiseLevel (const std::vector<float>& x, double sampleRate)
+{
+    const auto [from, to] = bodyOf (x, std::max (1, (int) (0.005 * sampleRate)));
+    double sum = 0.0;
+
+    for (auto i = from; i < to; ++i)
+        sum += (double) x[(size_t) i] * x[(size_t) i];
+
+    return to > from ? (float) std::sqrt (sum / (to - from)) : 0.0f;
+}

@@ -19,6 +19,9 @@ public:
     // vowel begins.
     static std::vector<float> sing (const std::vector<float>& spoken, Initials::Kind kind, int length, double sampleRate, juce::Random& random);
 
+    // The RMS of the consonant's noise where it is at least a third of its loudest.
+    static float noiseLevel (const std::vector<float>& spoken, double sampleRate);
+
 private:
     ConsonantSynth() = delete;
 };

@@ -235,13 +235,19 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
     juce::FloatVectorOperations::multiply (part.samples.data(), correction, (int) part.samples.size());
 
     // An unvoiced initial: its recorded noise or burst at its sung length, ending where the
-    // vowel begins, at the balance with the vowel it was recorded with.
+    // vowel begins; a stop at the balance with the vowel it was recorded with, a fricative's
+    // or an affricate's noise at a singer's level against the vowel.
     if (const auto sungLength = note.onset - note.consonantStart; ! source.voicedInitial && ! source.consonant.empty() && sungLength > 0)
     {
         juce::Random random ((juce::int64) note.seed);
         const auto sung = ConsonantSynth::sing (source.consonant, source.initial, sungLength, sampleRate, random);
         const auto fade = std::max (1, std::min ((int) (consonantFadeSeconds * sampleRate), sungLength / 4));
-        const auto gain = note.gain;
+        auto gain = note.gain;
+
+        if (const auto level = Initials::sungLevel (note.pinyin); level.has_value())
+            if (const auto noise = ConsonantSynth::noiseLevel (source.consonant, sampleRate); noise > 0.0f)
+                gain = std::clamp (note.level * juce::Decibels::decibelsToGain ((float) *level) / noise, 0.5f * gain, 8.0f * gain);
+
         const auto noisy = source.initial == Initials::Kind::fricative || source.initial == Initials::Kind::affricate;
         const auto release = noisy ? std::min ((int) (releaseIntoVowelSeconds * sampleRate), sungLength / 4) : 0;
 

@@ -18,6 +18,29 @@ constexpr double referenceHz = 100.0;
 // Cycle-to-cycle variation of the pulses' amplitude (shimmer), as a share.
 constexpr float shimmer = 0.03f;
 
+// A syllable read alone is spoken softly; sung, a voice takes more effort, and its spectrum
+// falls less steeply above its first resonances (Sundberg; Traunmüller and Eriksson): the
+// read envelopes rise this many dB an octave from the first frequency to the second.
+constexpr double effortPerOctave = 2.0, effortFrom = 250.0, effortTo = 4000.0;
+
+// The log gain that effort adds at each bin.
+const std::vector<float>& effortAt (double rate)
+{
+    static const auto table = [rate] {
+        std::vector<float> gains ((size_t) bins);
+
+        for (int k = 1; k < bins; ++k)
+        {
+            const auto octaves = std::log2 (std::clamp (k * rate / size, effortFrom, effortTo) / effortFrom);
+            gains[(size_t) k] = (float) (effortPerOctave * octaves * std::log (10.0) / 20.0);
+        }
+
+        return gains;
+    }();
+
+    return table;
+}
+
 // At breathiness 0.5 the recordings' noise as it is; breathiness 0 and 1 divide and multiply
 // it by this.
 constexpr double breathRange = 4.0;
@@ -139,6 +162,7 @@ PulseSynth::PulseSynth (const SyllableEnvelopes& syllableSpectrum, Voice voiceTo
     , envelope ((size_t) bins)
     , noiseShare ((size_t) bins)
     , bandOfBin ((size_t) bins)
+    , effort (effortAt (sampleRate))
 {
     // Each bin between the centres of two noise bands.
     std::array<double, RecordedSyllable::bands> centres {};
@@ -194,7 +218,7 @@ const std::complex<float>* PulseSynth::tractOf (int frame)
         const auto from = std::min ((double) bins - 1, untuned (k * binHz) / binHz / voice.warp);
         const auto below = std::min (bins - 2, (int) from);
         const auto fraction = (float) (from - below);
-        work[(size_t) k] = { envelope[(size_t) below] + fraction * (envelope[(size_t) below + 1] - envelope[(size_t) below]), 0.0f };
+        work[(size_t) k] = { envelope[(size_t) below] + fraction * (envelope[(size_t) below + 1] - envelope[(size_t) below]) + effort[(size_t) k], 0.0f };
     }
 
     fft.inverse (work.data(), samples.data());

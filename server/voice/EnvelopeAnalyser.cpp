@@ -102,6 +102,46 @@ void EnvelopeAnalyser::logEnvelope (const std::vector<float>& x, int centre, dou
         out[k] = 0.5f * spectrum[(size_t) k].real();
 }
 
+std::vector<float> EnvelopeAnalyser::glottalFormantCorrection (const float* envelope, double f0, double sampleRate)
+{
+    // A peak near the pitch, then a valley of `apart` under it and under the first resonance
+    // above: what stands above the valley's level below it is the speaker's source.
+    constexpr float apart = 0.35f; // 3 dB, natural log
+    const auto binHz = sampleRate / fftSize;
+    const auto at = [&] (double hz) { return std::clamp ((int) std::lround (hz / binHz), 1, bins - 2); };
+    auto peak = -1;
+
+    for (int k = at (0.5 * f0); k <= at (1.6 * f0); ++k)
+        if (envelope[k] >= envelope[k - 1] && envelope[k] > envelope[k + 1] && (peak < 0 || envelope[k] > envelope[peak]))
+            peak = k;
+
+    if (peak < 0)
+        return {};
+
+    auto valley = peak;
+
+    for (auto k = peak + 1; k <= at (1500.0); ++k)
+    {
+        if (envelope[k] < envelope[valley])
+            valley = k;
+
+        if (envelope[k] >= envelope[k - 1] && envelope[k] > envelope[k + 1] && envelope[k] - envelope[valley] > apart)
+        {
+            if (envelope[peak] - envelope[valley] <= apart)
+                return {};
+
+            std::vector<float> correction ((size_t) bins, 0.0f);
+
+            for (int j = 0; j < valley; ++j)
+                correction[(size_t) j] = std::min (0.0f, envelope[valley] - envelope[j]);
+
+            return correction;
+        }
+    }
+
+    return {};
+}
+
 std::vector<float> EnvelopeAnalyser::cepstra (const std::vector<float>& x, int hop, const std::vector<double>& frequencies, double sampleRate)
 {
     std::vector<float> result (frequencies.size() * MelCepstrum::size);

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // The initial consonants of Mandarin syllables and how long a singer gives them. Spoken,
 // a fricative lasts some 40 to 90 ms; sung, 80 to 150 ms, longer at slow tempos, since a
 // singer starts the consonant early so that the vowel lands on the beat.
@@ -25,6 +27,11 @@ public:
     // How long the initial is sung, in seconds, at a tempo of `beatSeconds` a beat; 0 for
     // a syllable without one.
     static double sungSeconds (const juce::String& pinyin, double beatSeconds);
+
+    // How loud a singer carries the noise of a fricative or an affricate against the vowel,
+    // in dB (its steady part's RMS); nullopt for other initials, which keep their recorded
+    // balance.
+    static std::optional<double> sungLevel (const juce::String& pinyin);
 
 private:
     Initials() = delete;

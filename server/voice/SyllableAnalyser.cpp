@@ -350,6 +350,46 @@ RecordedSyllable SyllableAnalyser::analyse (const std::vector<float>& x, double 
 
     s.cepstra = EnvelopeAnalyser::cepstra (y, hop, frequencies, rate);
 
+    // An open vowel's first resonance lies well above the speaker's pitch, and her source's
+    // glottal formant stands apart below it: sung at another pitch it would be a resonance
+    // of no vowel, so it is taken out, by one correction for the whole syllable (taken from
+    // its steady part), so no frame moves against the next. A close vowel's first resonance
+    // is at her pitch itself and stays.
+    if (const auto final = finalOf (name); ! final.empty())
+    {
+        const auto main = hasMedial (name) ? final[1] : final[0];
+
+        if (main == 'a' || main == 'o' || main == 'e')
+        {
+            std::vector<float> mean ((size_t) EnvelopeAnalyser::bins, 0.0f), envelope ((size_t) EnvelopeAnalyser::bins);
+            auto count = 0;
+
+            for (int f = 0; f < frames; ++f)
+                if (f * hop >= s.mainVowelStart && f * hop < vowelEnd && s.frequencies[(size_t) f] > 0.0f)
+                {
+                    EnvelopeAnalyser::logEnvelope (y, f * hop, frequencies[(size_t) f], rate, envelope.data());
+
+                    for (size_t k = 0; k < mean.size(); ++k)
+                        mean[k] += envelope[k];
+
+                    ++count;
+                }
+
+            for (auto& value : mean)
+                value /= (float) std::max (1, count);
+
+            if (const auto correction = EnvelopeAnalyser::glottalFormantCorrection (mean.data(), typical, rate); count > 0 && ! correction.empty())
+            {
+                std::vector<float> shift (MelCepstrum::size);
+                MelCepstrum::fromLogAmplitude (correction.data(), EnvelopeAnalyser::bins, shift.data());
+
+                for (int f = 0; f < frames; ++f)
+                    for (int m = 0; m < MelCepstrum::size; ++m)
+                        s.cepstra[(size_t) (f * MelCepstrum::size + m)] += shift[(size_t) m];
+            }
+        }
+    }
+
     // The loudest 10 ms of the vowel, where it fades, and its steady part's median level.
     std::vector<double> steady;
     auto loudest = 0.0;
