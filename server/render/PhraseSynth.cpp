@@ -83,14 +83,13 @@ constexpr float codaBoost = 1.8f;
 // The loudest 10 ms of a note at most this many times its typical level.
 constexpr float loudestOverTypical = 4.0f;
 
-// Two vowels meeting without a consonant between them cross over this many samples.
-constexpr int minimumOverlap = 64;
+// Two vowels meeting without a consonant between them cross over this long, as one moves
+// into the other (and a voiced consonant lasts at least as long).
+constexpr double minimumOverlapSeconds = 0.04;
 
-// A consonant cut shorter than spoken fades in over this long; a fricative's or an
-// affricate's noise gives way to the vowel over the last of these, down to this share.
+// A consonant cut shorter than recorded fades in over this long, and every one gives way
+// to its vowel over as long.
 constexpr double consonantFadeSeconds = 0.003;
-constexpr double releaseIntoVowelSeconds = 0.015;
-constexpr float releasedTo = 0.25f;
 
 double frequencyOf (double pitch) { return 440.0 * std::pow (2.0, (pitch - 69.0) / 12.0); }
 
@@ -138,7 +137,7 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
 
     // From its consonant to the end of its vowel's overlap with the next note.
     const auto last = n + 1 == notes.size();
-    const auto overlap = last ? 0.0 : (double) std::max (minimumOverlap, notes[n + 1].onset - notes[n + 1].consonantStart);
+    const auto overlap = last ? 0.0 : std::max (minimumOverlapSeconds * sampleRate, (double) (notes[n + 1].onset - notes[n + 1].consonantStart));
     const auto settle = last ? 0.0 : settleSeconds * sampleRate;
     const auto closing = ! last && unvoiced (notes[n + 1].syllable->initial);
     const auto end = note.vowelEnd;
@@ -155,14 +154,25 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
     // between two notes. Past the vowel's end the steady middle of its ending is held, not
     // its last fading moment; a final nasal is sung louder than spoken, as singers hum it.
     const auto held = map.tailStart + holdShare * (map.to - map.tailStart);
+
+    // A vowel another note follows is sung to where its ending is held, so it goes on from
+    // there without a jump.
+    auto sungMap = map;
+
+    if (! last)
+    {
+        sungMap.to = held;
+        sungMap.tailStart = std::min (sungMap.tailStart, held);
+    }
     const auto coda = (double) source.codaStart;
 
-    // A sung vowel holds its loudness where the spoken one swells and fades, but keeps the
-    // voice's own onset, which it raises no more than twice.
+    // A sung vowel holds its loudness where the spoken one swells and fades, and keeps the
+    // shape of the voice's own onset, raised no more than four times: a singer's voice sets
+    // in quicker after a consonant than a reader's.
     const auto steady = [&] (double position) {
         const auto spokenLevel = spectrum.level (spectrum.frameAt (position));
         const auto evened = std::clamp (source.sustainLevel / std::max (1.0e-6f, spokenLevel), 0.25f, 4.0f);
-        return (position >= coda ? codaBoost : 1.0f) * (position < map.headEnd ? std::min (2.0f, evened) : evened);
+        return (position >= coda ? codaBoost : 1.0f) * evened;
     };
 
     // Under the next consonant: from the held ending's level down to the floor, which is
@@ -207,7 +217,7 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
         }
         else
         {
-            const auto position = t <= end ? vowelSource (map, t - note.onset, vowelLength) : held;
+            const auto position = t <= end ? vowelSource (sungMap, t - note.onset, vowelLength) : held;
             pulse.frame = position / spectrum.hop();
             pulse.gain = gainAt (t, position);
 
@@ -248,17 +258,9 @@ PhraseSynth::Part PhraseSynth::singNote (const std::vector<Note>& notes, size_t 
             if (const auto noise = ConsonantSynth::noiseLevel (source.consonant, sampleRate); noise > 0.0f)
                 gain = std::clamp (note.level * juce::Decibels::decibelsToGain ((float) *level) / noise, 0.5f * gain, 8.0f * gain);
 
-        const auto noisy = source.initial == Initials::Kind::fricative || source.initial == Initials::Kind::affricate;
-        const auto release = noisy ? std::min ((int) (releaseIntoVowelSeconds * sampleRate), sungLength / 4) : 0;
-
         for (int i = 0; i < sungLength; ++i)
-        {
-            const auto left = sungLength - i;
-            const auto released = left < release ? releasedTo + (1.0f - releasedTo) * (float) left / (float) release : 1.0f;
-
             if (const auto at = note.consonantStart + i; at >= part.base && at < part.end())
-                part.at (at) += gain * released * sung[(size_t) i] * std::min (1.0f, (float) i / (float) fade);
-        }
+                part.at (at) += gain * sung[(size_t) i] * std::min ({ 1.0f, (float) i / (float) fade, (float) (sungLength - i) / (float) fade });
     }
 
     return part;

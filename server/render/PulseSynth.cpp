@@ -41,6 +41,11 @@ const std::vector<float>& effortAt (double rate)
     return table;
 }
 
+// The recordings measure cleaner than the voices were: the encoder dropped the faint noise
+// between strong harmonics, which they mask. This share of noise (-19 dB) is given back in
+// every band.
+constexpr float maskedNoise = 0.012f;
+
 // At breathiness 0.5 the recordings' noise as it is; breathiness 0 and 1 divide and multiply
 // it by this.
 constexpr double breathRange = 4.0;
@@ -290,7 +295,7 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
     std::array<float, RecordedSyllable::bands> bandShare {};
 
     for (int band = 0; band < RecordedSyllable::bands; ++band)
-        bandShare[(size_t) band] = std::min (1.0f, breath * ((1.0f - share) * noisyA[band] + share * noisyB[band]));
+        bandShare[(size_t) band] = std::min (1.0f, breath * (maskedNoise + (1.0f - share) * noisyA[band] + share * noisyB[band]));
 
     for (int k = 0; k < bins; ++k)
     {

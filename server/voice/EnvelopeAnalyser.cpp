@@ -142,14 +142,14 @@ std::vector<float> EnvelopeAnalyser::glottalFormantCorrection (const float* enve
     return {};
 }
 
-std::vector<float> EnvelopeAnalyser::cepstra (const std::vector<float>& x, int hop, const std::vector<double>& frequencies, double sampleRate)
+std::vector<float> EnvelopeAnalyser::cepstra (const std::vector<float>& x, int offset, int hop, const std::vector<double>& frequencies, double sampleRate)
 {
     std::vector<float> result (frequencies.size() * MelCepstrum::size);
     std::vector<float> envelope ((size_t) bins);
 
     for (size_t f = 0; f < frequencies.size(); ++f)
     {
-        logEnvelope (x, (int) f * hop, frequencies[f], sampleRate, envelope.data());
+        logEnvelope (x, offset + (int) f * hop, frequencies[f], sampleRate, envelope.data());
         MelCepstrum::fromLogAmplitude (envelope.data(), bins, result.data() + f * MelCepstrum::size);
     }
 

@@ -21,9 +21,9 @@ public:
     // add at each bin, or nothing when no such peak stands apart.
     static std::vector<float> glottalFormantCorrection (const float* logEnvelope, double f0, double sampleRate);
 
-    // Frames centred on 0, hop, 2 hop…, each at its own fundamental (`frequencies`, one a
+    // Frames centred on offset, offset + hop, offset + 2 hop…, each at its own fundamental (`frequencies`, one a
     // frame): MelCepstrum::size values a frame.
-    static std::vector<float> cepstra (const std::vector<float>& samples, int hop, const std::vector<double>& frequencies, double sampleRate);
+    static std::vector<float> cepstra (const std::vector<float>& samples, int offset, int hop, const std::vector<double>& frequencies, double sampleRate);
 
 private:
     EnvelopeAnalyser() = delete;

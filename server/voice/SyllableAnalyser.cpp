@@ -46,7 +46,7 @@ double rmsAround (const std::vector<float>& x, int centre, int half)
 }
 
 // The level of 1 to 4 kHz around each frame, dB.
-std::vector<double> midBand (const std::vector<float>& x, int hop, int frames, double rate)
+std::vector<double> midBand (const std::vector<float>& x, int offset, int hop, int frames, double rate)
 {
     constexpr int size = 1024;
     const RealFft fft (size);
@@ -59,7 +59,7 @@ std::vector<double> midBand (const std::vector<float>& x, int hop, int frames, d
     {
         for (int i = 0; i < size; ++i)
         {
-            const auto at = f * hop - size / 2 + i;
+            const auto at = offset + f * hop - size / 2 + i;
             const auto w = 0.5 - 0.5 * std::cos (2.0 * pi * (i + 0.5) / size);
             frame[(size_t) i] = at >= 0 && at < (int) x.size() ? (float) (w * x[(size_t) at]) : 0.0f;
         }
@@ -261,7 +261,7 @@ RecordedSyllable SyllableAnalyser::analyse (const std::vector<float>& x, double 
     const std::vector<float> y (x.begin() + std::min ((int) x.size(), from), x.begin() + std::min ((int) x.size(), last * hop));
     s.length = (int) y.size();
     const auto frames = std::max (1, s.length / hop + 1);
-    const auto mid = midBand (y, hop, frames, rate);
+    const auto mid = midBand (x, from, hop, frames, rate);
     const auto at = [&] (int frame) { return std::clamp ((frame - first) * hop, 0, s.length); };
 
     // The vowel's 1 to 4 kHz level, away from its edges.
@@ -324,7 +324,8 @@ RecordedSyllable SyllableAnalyser::analyse (const std::vector<float>& x, double 
 
     s.mainVowelStart = std::min (s.mainVowelStart, vowelEnd);
 
-    // Frame by frame over the kept sound.
+    // Frame by frame over the kept sound, measured in the whole recording: a frame at the
+    // kept sound's edge must not see the edge as a step.
     std::vector<double> frequencies;
     std::vector<double> heard;
 
@@ -333,7 +334,7 @@ RecordedSyllable SyllableAnalyser::analyse (const std::vector<float>& x, double 
             heard.push_back (hz);
 
     const auto typical = median (heard, 220.0);
-    const auto bands = bandPassed (y, rate);
+    const auto bands = bandPassed (x, rate);
 
     for (int f = 0; f < frames; ++f)
     {
@@ -342,13 +343,13 @@ RecordedSyllable SyllableAnalyser::analyse (const std::vector<float>& x, double 
         const auto hz = isVoiced ? p.frequency : typical;
         frequencies.push_back (hz);
         s.frequencies.push_back (isVoiced ? (float) hz : 0.0f);
-        s.levels.push_back ((float) rmsAround (y, f * hop, std::max (hop, (int) std::ceil (rate / hz))));
+        s.levels.push_back ((float) rmsAround (x, from + f * hop, std::max (hop, (int) std::ceil (rate / hz))));
 
         for (const auto& band : bands)
-            s.aperiodicity.push_back (isVoiced ? (float) std::clamp (1.0 - periodicityAt (band, f * hop, rate / hz), 0.001, 1.0) : 1.0f);
+            s.aperiodicity.push_back (isVoiced ? (float) std::clamp (1.0 - periodicityAt (band, from + f * hop, rate / hz), 0.001, 1.0) : 1.0f);
     }
 
-    s.cepstra = EnvelopeAnalyser::cepstra (y, hop, frequencies, rate);
+    s.cepstra = EnvelopeAnalyser::cepstra (x, from, hop, frequencies, rate);
 
     // An open vowel's first resonance lies well above the speaker's pitch, and her source's
     // glottal formant stands apart below it: sung at another pitch it would be a resonance
@@ -367,7 +368,7 @@ RecordedSyllable SyllableAnalyser::analyse (const std::vector<float>& x, double 
             for (int f = 0; f < frames; ++f)
                 if (f * hop >= s.mainVowelStart && f * hop < vowelEnd && s.frequencies[(size_t) f] > 0.0f)
                 {
-                    EnvelopeAnalyser::logEnvelope (y, f * hop, frequencies[(size_t) f], rate, envelope.data());
+                    EnvelopeAnalyser::logEnvelope (x, from + f * hop, frequencies[(size_t) f], rate, envelope.data());
 
                     for (size_t k = 0; k < mean.size(); ++k)
                         mean[k] += envelope[k];
@@ -395,13 +396,13 @@ RecordedSyllable SyllableAnalyser::analyse (const std::vector<float>& x, double 
     auto loudest = 0.0;
 
     for (auto i = s.vowelStart; i + hop <= vowelEnd; i += hop)
-        loudest = std::max (loudest, rmsAround (y, i + hop, hop));
+        loudest = std::max (loudest, rmsAround (x, from + i + hop, hop));
 
     s.level = (float) loudest;
     s.decayStart = vowelEnd;
 
     for (auto i = vowelEnd - hop; i > s.mainVowelStart; i -= hop)
-        if (decibels (rmsAround (y, i, hop)) >= decibels (loudest) - fadeUnder)
+        if (decibels (rmsAround (x, from + i, hop)) >= decibels (loudest) - fadeUnder)
         {
             s.decayStart = std::min (vowelEnd, i + hop);
             break;

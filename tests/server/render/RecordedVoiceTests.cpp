@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fftw3.h>
+
 #include <iostream>
 
 // The voice sung from the recordings: every syllable there is, joined without a click, each
@@ -72,6 +74,45 @@ Cepstrum sungVowel (const juce::AudioBuffer<float>& audio, double from, double t
         c /= std::max (1, count);
 
     return mean;
+}
+
+// The song above 17 kHz, where the voice has nothing (the recordings end at 16 kHz) and a
+// click, a step in the wave, spreads: its loudest sample in dB against the song's RMS, and
+// when.
+std::pair<double, double> loudestAbove17kHz (const juce::AudioBuffer<float>& vocal)
+{
+    auto size = 2;
+
+    while (size < vocal.getNumSamples())
+        size *= 2;
+
+    std::vector<double> x ((size_t) size, 0.0);
+    std::vector<std::complex<double>> spectrum ((size_t) size / 2 + 1);
+
+    for (int i = 0; i < vocal.getNumSamples(); ++i)
+        x[(size_t) i] = vocal.getSample (0, i);
+
+    auto* forward = fftw_plan_dft_r2c_1d (size, x.data(), reinterpret_cast<fftw_complex*> (spectrum.data()), FFTW_ESTIMATE);
+    fftw_execute (forward);
+    fftw_destroy_plan (forward);
+
+    for (size_t k = 0; k < spectrum.size() && (double) k * rate / size < 17000.0; ++k)
+        spectrum[k] = 0.0;
+
+    auto* inverse = fftw_plan_dft_c2r_1d (size, reinterpret_cast<fftw_complex*> (spectrum.data()), x.data(), FFTW_ESTIMATE);
+    fftw_execute (inverse);
+    fftw_destroy_plan (inverse);
+
+    auto loudest = 0.0, at = 0.0;
+
+    for (int i = 0; i < vocal.getNumSamples(); ++i)
+        if (std::abs (x[(size_t) i]) / size > loudest)
+        {
+            loudest = std::abs (x[(size_t) i]) / size;
+            at = i / rate;
+        }
+
+    return { juce::Decibels::gainToDecibels (loudest / vocal.getRMSLevel (0, 0, vocal.getNumSamples()), -200.0), at };
 }
 
 // Mel-cepstral distortion (dB), the level (c0) left out.
@@ -256,30 +297,15 @@ TEST (RecordedVoice, JoinsHaveNoDiscontinuity)
         for (int i = 0; i < words.length(); ++i)
             score.note (i * 240, i * 240 + 240, juce::String::charToString (words[i]), pitches[i % 8] + (juce::String (model) == kFemaleVoiceModel ? 5 : -7));
 
-        const auto vocal = sung (score.request);
-        const auto total = VoiceMeasures::decibels (vocal.getRMSLevel (0, 0, vocal.getNumSamples()) * vocal.getRMSLevel (0, 0, vocal.getNumSamples()));
-        constexpr int size = 512;
-        auto worst = -300.0, worstAt = 0.0;
+        auto vocal = sung (score.request);
+        const auto worst = loudestAbove17kHz (vocal);
+        std::cout << model << ": the loudest sample above 17 kHz is " << worst.first << " dB against the song, at " << worst.second << " s" << std::endl;
+        EXPECT_LT (worst.first, -40.0) << model << " at " << worst.second << " s";
 
-        for (int start = 0; start + size <= vocal.getNumSamples(); start += size / 2)
-        {
-            const auto power = VoiceMeasures::powerSpectrum (vocal, start, size, size);
-            double high = 0.0;
+        // The measure hears a click: a step of a hundredth of full scale in the same song.
+        for (int i = vocal.getNumSamples() / 2; i < vocal.getNumSamples(); ++i)
+            vocal.setSample (0, i, vocal.getSample (0, i) + 0.01f);
 
-            for (auto k = (size_t) (17000.0 * size / rate); k < power.size(); ++k)
-                high += power[k];
-
-            // Against the song's level in the same units (a Hann window's power gain is 3/8).
-            const auto level = VoiceMeasures::decibels (high / (0.375 * size * size / 2.0));
-
-            if (level > worst)
-            {
-                worst = level;
-                worstAt = start / rate;
-            }
-        }
-
-        std::cout << model << ": the loudest 12 ms above 17 kHz is " << worst - total << " dB against the song, at " << worstAt << " s" << std::endl;
-        EXPECT_LT (worst - total, -50.0) << model << " at " << worstAt << " s";
+        EXPECT_GT (loudestAbove17kHz (vocal).first, -40.0) << model;
     }
 }
