@@ -105,7 +105,8 @@ void EnvelopeAnalyser::logEnvelope (const std::vector<float>& x, int centre, dou
 std::vector<float> EnvelopeAnalyser::glottalFormantCorrection (const float* envelope, double f0, double sampleRate)
 {
     // A peak near the pitch, then a valley of `apart` under it and under the first resonance
-    // above: what stands above the valley's level below it is the speaker's source.
+    // above: what stands above the valley's level below it is the speaker's source, of
+    // which a singer's keeps about half.
     constexpr float apart = 0.35f; // 3 dB, natural log
     const auto binHz = sampleRate / fftSize;
     const auto at = [&] (double hz) { return std::clamp ((int) std::lround (hz / binHz), 1, bins - 2); };
@@ -133,7 +134,7 @@ std::vector<float> EnvelopeAnalyser::glottalFormantCorrection (const float* enve
             std::vector<float> correction ((size_t) bins, 0.0f);
 
             for (int j = 0; j < valley; ++j)
-                correction[(size_t) j] = std::min (0.0f, envelope[valley] - envelope[j]);
+                correction[(size_t) j] = 0.5f * std::min (0.0f, envelope[valley] - envelope[j]);
 
             return correction;
         }

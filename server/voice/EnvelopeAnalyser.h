@@ -16,9 +16,10 @@ public:
     // `centre`, for the fundamental `f0` (Hz) there.
     static void logEnvelope (const std::vector<float>& samples, int centre, double f0, double sampleRate, float* out);
 
-    // What takes the speaker's own glottal formant out of an envelope of an open vowel (a
-    // peak near her pitch `f0`, apart from the first resonance above it): the log gain to
-    // add at each bin, or nothing when no such peak stands apart.
+    // What takes the speaker's own glottal formant halfway out of an envelope of an open
+    // vowel (a peak near her pitch `f0`, apart from the first resonance above it; half of it
+    // is what any singer's source puts there): the log gain to add at each bin, or nothing
+    // when no such peak stands apart.
     static std::vector<float> glottalFormantCorrection (const float* logEnvelope, double f0, double sampleRate);
 
     // Frames centred on offset, offset + hop, offset + 2 hop…, each at its own fundamental (`frequencies`, one a
