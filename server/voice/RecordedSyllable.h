@@ -29,6 +29,10 @@ struct RecordedSyllable
     // The loudest 10 ms of the vowel and the median level of its steady part, as RMS.
     float level = 0.0f, sustainLevel = 0.0f;
 
+    // Where the kept sound starts in the recording it was analysed from (not kept in the
+    // voice file).
+    int offset = 0;
+
     int hop = 1;
     std::vector<float> consonant; // an unvoiced initial's samples, [0, vowelStart)
     std::vector<float> cepstra; // MelCepstrum::size a frame

@@ -260,6 +260,7 @@ RecordedSyllable SyllableAnalyser::analyse (const std::vector<float>& x, double 
     const auto from = first * hop;
     const std::vector<float> y (x.begin() + std::min ((int) x.size(), from), x.begin() + std::min ((int) x.size(), last * hop));
     s.length = (int) y.size();
+    s.offset = from;
     const auto frames = std::max (1, s.length / hop + 1);
     const auto mid = midBand (x, from, hop, frames, rate);
     const auto at = [&] (int frame) { return std::clamp ((frame - first) * hop, 0, s.length); };

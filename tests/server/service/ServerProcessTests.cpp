@@ -131,8 +131,10 @@ TEST (ServerProcess, AJobKilledMidRenderIsFinishedAfterARestartAndTermStopsClean
     ASSERT_GT (port, 0);
     httplib::Client client ("127.0.0.1", port);
 
-    for (int waited = 0; waited < 60000 && statusOf (client, uid) != "completed"; waited += 20)
-        usleep (20000);
+    // Polled every 200 ms: each poll is a line on the service's standard error, which this
+    // test reads only at the end, and a full pipe would hold the service up.
+    for (int waited = 0; waited < 60000 && statusOf (client, uid) != "completed"; waited += 200)
+        usleep (200000);
 
     EXPECT_EQ (statusOf (client, uid), "completed");
     EXPECT_TRUE (data.get().getChildFile (uid + ".wav").existsAsFile());

@@ -120,15 +120,15 @@ TEST (PitchTrack, FindsTheFundamentalOfVoicesAndNothingInNoise)
     EXPECT_LE (voiced, 2);
 }
 
-// An envelope through the mel-cepstrum and back: within a few decibels of the smooth
-// envelope wherever the voice has energy, to 16 kHz.
+// An envelope through the mel-cepstrum and back: within 3 dB of the smooth envelope
+// wherever the voice has energy, to 16 kHz.
 TEST (MelCepstrum, GivesTheEnvelopeBack)
 {
     const auto x = recording ("a1");
     const auto s = SyllableAnalyser::analyse (x, rate, "a");
     std::vector<float> envelope (EnvelopeAnalyser::bins), cepstrum (MelCepstrum::size), back (EnvelopeAnalyser::bins);
     const auto centre = (s.mainVowelStart + s.decayStart) / 2;
-    EnvelopeAnalyser::logEnvelope (x, (int) (centre + 0) + 0, 300.0, rate, envelope.data());
+    EnvelopeAnalyser::logEnvelope (x, s.offset + centre, 300.0, rate, envelope.data());
     MelCepstrum::fromLogAmplitude (envelope.data(), EnvelopeAnalyser::bins, cepstrum.data());
     MelCepstrum::Decoder (EnvelopeAnalyser::bins).decode (cepstrum.data(), back.data());
 
