@@ -29,6 +29,8 @@ constexpr double closedUnder = 12.0;
 constexpr double shortestCoda = 0.04, longestCodaShare = 0.5, usualCodaShare = 0.25;
 // A medial glide takes this share of the vowel before its ending, within these bounds.
 constexpr double medialShare = 0.3, shortestMedial = 0.03, longestMedial = 0.09;
+// A vowel's voice is clean where its noise share below 2 kHz is under this.
+constexpr float cleanBelow2k = 0.2f;
 // The vowel fades from where it is last within this of its loudest.
 constexpr double fadeUnder = 6.0;
 
@@ -348,6 +350,22 @@ RecordedSyllable SyllableAnalyser::analyse (const std::vector<float>& x, double 
 
         for (const auto& band : bands)
             s.aperiodicity.push_back (isVoiced ? (float) std::clamp (1.0 - periodicityAt (band, from + f * hop, rate / hz), 0.001, 1.0) : 1.0f);
+    }
+
+    // After a fricative or an affricate the vowel is steady only once its voice is clean
+    // below 2 kHz: the consonant's noise lingers into the voicing for a few tens of
+    // milliseconds, which are sung at their own speed, never stretched over a long note.
+    if (kind == Initials::Kind::fricative || kind == Initials::Kind::affricate)
+    {
+        for (auto f = s.vowelStart / hop; f < frames && f * hop < std::min (vowelEnd, s.vowelStart + (int) (longestMedial * rate)); ++f)
+        {
+            const auto* noise = s.aperiodicity.data() + (size_t) f * RecordedSyllable::bands;
+
+            if (noise[0] < cleanBelow2k && noise[1] < cleanBelow2k)
+                break;
+
+            s.mainVowelStart = std::max (s.mainVowelStart, (f + 1) * hop);
+        }
     }
 
     s.cepstra = EnvelopeAnalyser::cepstra (x, from, hop, frequencies, rate);
