@@ -214,7 +214,9 @@ inline std::vector<std::complex<double>> rootsOf (const std::vector<double>& a)
 }
 
 // The first two formants by linear prediction: the signal brought to about 11 kHz by a
-// windowed-sinc low-pass, pre-emphasised, 30 ms Hamming frames, order 12 by Levinson's
+// windowed-sinc low-pass, pre-emphasised by 6 dB an octave (0.97, as phoneticians' tools
+// do; a milder one leaves a high voice's strong first harmonics to take the predictor's
+// poles), 30 ms Hamming frames, order 12 by Levinson's
 // recursion, and the roots of the predictor: those above 90 Hz narrower than 600 Hz,
 // lowest first. The median over frames from `from` to `to`.
 inline std::pair<double, double> formants (const juce::AudioBuffer<float>& audio, double rate, double from, double to)
@@ -254,7 +256,7 @@ inline std::pair<double, double> formants (const juce::AudioBuffer<float>& audio
         }
 
         for (auto i = length - 1; i >= 0; --i)
-            frame[(size_t) i] = (frame[(size_t) i] - (i > 0 ? 0.63 * frame[(size_t) (i - 1)] : 0.0)) * (0.54 - 0.46 * std::cos (2.0 * pi * i / (length - 1)));
+            frame[(size_t) i] = (frame[(size_t) i] - (i > 0 ? 0.97 * frame[(size_t) (i - 1)] : 0.0)) * (0.54 - 0.46 * std::cos (2.0 * pi * i / (length - 1)));
 
         std::vector<double> r ((size_t) order + 1, 0.0), a ((size_t) order + 1, 0.0);
 
