@@ -198,6 +198,7 @@ TEST (RecordedVoice, EverySyllableIsSung)
         }
 
         ASSERT_EQ (VocalRenderer::syllablesOf (score.request).back().trimCharactersAtEnd ("012345"), heard[heard.size() - 1]);
+        std::cout << model << ": " << heard.size() << " syllables sung" << std::endl;
 
         const auto vocal = sung (score.request);
         std::vector<double> levels;
@@ -312,6 +313,8 @@ TEST (RecordedVoice, JoinsHaveNoDiscontinuity)
         for (int i = vocal.getNumSamples() / 2; i < vocal.getNumSamples(); ++i)
             vocal.setSample (0, i, vocal.getSample (0, i) + 0.03f);
 
-        EXPECT_GT (loudestAbove17kHz (vocal).first, -40.0) << model;
+        const auto clicked = loudestAbove17kHz (vocal).first;
+        std::cout << model << ": with a step of 3 % of full scale, " << clicked << " dB" << std::endl;
+        EXPECT_GT (clicked, -40.0) << model;
     }
 }
