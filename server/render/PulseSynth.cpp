@@ -255,11 +255,17 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
 
     // The source against the voice's own (tension 0.5), whose colour the recorded envelopes
     // already hold: tension tilts it, and its phase is a glottal pulse's.
+    // As it is, the source is its own voice's: its magnitude divides it.
     GlottalSource::spectrum (pulse.frequency, tension, pulse.lowpass, rate / size, bins, source.data());
-    GlottalSource::spectrum (pulse.frequency, 0.5, 0.0, rate / size, bins, neutral.data());
+    const auto asItIs = std::abs (tension - 0.5) < 1.0e-6 && pulse.lowpass <= 0.0;
+
+    if (! asItIs)
+        GlottalSource::spectrum (pulse.frequency, 0.5, 0.0, rate / size, bins, neutral.data());
+
+    const auto& by = asItIs ? source : neutral;
 
     for (int k = 0; k < bins; ++k)
-        source[(size_t) k] /= std::max (1.0e-20f, std::abs (neutral[(size_t) k]));
+        source[(size_t) k] /= std::max (1.0e-20f, std::sqrt (std::norm (by[(size_t) k])));
 
     // Breath: noise over about two periods around the pulse, of unit energy a bin, for
     // the source's share of it to shape.
