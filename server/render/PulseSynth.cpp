@@ -288,8 +288,17 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
 
     // The fraction of a sample the pulse falls after a whole one, as a linear phase.
     const auto whole = (int) std::floor (pulse.time);
-    const auto step = std::polar (1.0, -2.0 * pi * (pulse.time - whole) / size);
-    std::complex<double> turn (1.0, 0.0);
+    // Bin k turns by e^(-j 2 pi k f / size), made of two short tables (k = 32 h + l), so no
+    // bin waits on the one before it.
+    const auto offset = pulse.time - whole;
+    std::array<std::complex<float>, 33> turnLow, turnHigh;
+
+    for (size_t i = 0; i < turnLow.size(); ++i)
+    {
+        turnLow[i] = std::polar (1.0f, (float) (-2.0 * pi * offset * (double) i / size));
+        turnHigh[i] = std::polar (1.0f, (float) (-2.0 * pi * offset * 32.0 * (double) i / size));
+    }
+
     const auto steadier = (float) std::min (1.0, std::sqrt (breathyBelowHz / pulse.frequency));
     const auto lessBreathy = std::min (1.0, std::pow (breathyBelowHz / pulse.frequency, 0.25)) * std::min (1.0, 4.0 * breathyBelowHz / pulse.frequency);
 
@@ -351,8 +360,7 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
     {
         const auto noisy = noiseShare[(size_t) k];
         const auto excitation = work[(size_t) k] * (std::sqrt (1.0f - noisy) * delay[(size_t) k]) + sampled[(size_t) k] * std::sqrt (noisy) * noiseScale * noiseSpectrum[(size_t) k];
-        work[(size_t) k] = excitation * std::complex<float> (turn) * amplitude;
-        turn *= step;
+        work[(size_t) k] = excitation * (turnHigh[(size_t) k >> 5] * turnLow[(size_t) k & 31]) * amplitude;
     }
 
     fft.inverse (work.data(), samples.data());
