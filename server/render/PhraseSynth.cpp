@@ -76,7 +76,7 @@ constexpr double openLowpass = 8000.0, closedLowpass = 800.0;
 constexpr double closingSeconds = 0.04;
 
 // Where in its ending a vowel is held under the next consonant, and how much louder a final
-// nasal is sung than espeak-ng speaks it.
+// nasal is sung than it was read.
 constexpr double holdShare = 0.5;
 constexpr float codaBoost = 1.8f;
 

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-// The Mandarin reading of each sung character, as numbered pinyin for espeak-ng ("hao3",
+// The Mandarin reading of each sung character, as numbered pinyin for the renderer ("hao3",
 // "lv4"). Built at compile time from Unihan's kMandarin field, preferring the Taiwanese
 // reading where two are given.
 class PinyinTable

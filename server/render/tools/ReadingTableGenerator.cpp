@@ -1,7 +1,7 @@
 // Build-time tool: the renderer's reading tables. Each sung character's own reading comes
 // from Unihan's kMandarin (the Taiwanese one where two are given; the text on stdin); the
 // readings of words come from libchewing's phrase dictionary (Taiwanese phrases with their
-// Zhuyin and frequencies), turned into numbered pinyin (tone 1..5) as espeak-ng reads it.
+// Zhuyin and frequencies), turned into numbered pinyin (tone 1..5) as the renderer sings it.
 //
 // usage: reading-table OUT.cpp CHEWING_DICTIONARY CHEWING_INDEX_TREE < Unihan_Readings.txt
 #include <algorithm>
@@ -26,7 +26,7 @@ struct Marked
     int tone;
 };
 
-// Every tone-marked letter kMandarin uses; "v" stands for ü as espeak-ng's pinyin reads it.
+// Every tone-marked letter kMandarin uses; "v" stands for ü as the renderer's pinyin writes it.
 const Marked markedLetters[] = {
     { "ā", 'a', 1 },
     { "á", 'a', 2 },
