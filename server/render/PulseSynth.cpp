@@ -23,24 +23,6 @@ constexpr float shimmer = 0.03f;
 // read envelopes rise this many dB an octave from the first frequency to the second.
 constexpr double effortPerOctave = 2.0, effortFrom = 250.0, effortTo = 4000.0;
 
-// The log gain that effort adds at each bin.
-const std::vector<float>& effortAt (double rate)
-{
-    static const auto table = [rate] {
-        std::vector<float> gains ((size_t) bins);
-
-        for (int k = 1; k < bins; ++k)
-        {
-            const auto octaves = std::log2 (std::clamp (k * rate / size, effortFrom, effortTo) / effortFrom);
-            gains[(size_t) k] = (float) (effortPerOctave * octaves * std::log (10.0) / 20.0);
-        }
-
-        return gains;
-    }();
-
-    return table;
-}
-
 // The recordings measure cleaner than the voices were: the encoder dropped the faint noise
 // between strong harmonics, which they mask. This share of noise (-19 dB) is given back in
 // every band.
@@ -167,8 +149,12 @@ PulseSynth::PulseSynth (const SyllableEnvelopes& syllableSpectrum, Voice voiceTo
     , envelope ((size_t) bins)
     , noiseShare ((size_t) bins)
     , bandOfBin ((size_t) bins)
-    , effort (effortAt (sampleRate))
+    , effort ((size_t) bins, 0.0f)
 {
+    // The log gain a singer's effort adds at each bin.
+    for (int k = 1; k < bins; ++k)
+        effort[(size_t) k] = (float) (effortPerOctave * std::log2 (std::clamp (k * rate / size, effortFrom, effortTo) / effortFrom) * std::log (10.0) / 20.0);
+
     // Each bin between the centres of two noise bands.
     std::array<double, RecordedSyllable::bands> centres {};
 
@@ -254,8 +240,8 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
     const auto breathiness = std::clamp (pulse.breathiness.value_or (voice.breathiness), 0.0, 1.0);
 
     // The source against the voice's own (tension 0.5), whose colour the recorded envelopes
-    // already hold: tension tilts it, and its phase is a glottal pulse's.
-    // As it is, the source is its own voice's: its magnitude divides it.
+    // already hold: tension tilts it, and its phase is a glottal pulse's. Sung as it is, the
+    // source is divided by its own magnitude.
     GlottalSource::spectrum (pulse.frequency, tension, pulse.lowpass, rate / size, bins, source.data());
     const auto asItIs = std::abs (tension - 0.5) < 1.0e-6 && pulse.lowpass <= 0.0;
 
@@ -317,6 +303,7 @@ void PulseSynth::add (const Pulse& pulse, float* out, int base, int count)
         const auto [band, fraction] = bandOfBin[(size_t) k];
         noiseShare[(size_t) k] = bandShare[(size_t) band] + fraction * (bandShare[(size_t) std::min (band + 1, RecordedSyllable::bands - 1)] - bandShare[(size_t) band]);
     }
+
     const auto amplitude = pulse.gain * (float) (referenceHz / pulse.frequency) * (1.0f + steadier * shimmer * gaussian (random));
     const auto& delay = leadDelay();
 

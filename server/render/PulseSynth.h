@@ -69,5 +69,5 @@ private:
     RealFft::Buffer<std::complex<float>> source, neutral, work, noiseSpectrum;
     RealFft::Buffer<float> samples, heard, sampled, envelope, noiseShare;
     std::vector<std::pair<int, float>> bandOfBin; // the noise band below each bin, and how far to the next
-    const std::vector<float>& effort;
+    std::vector<float> effort; // the log gain a singer's effort adds at each bin
 };

@@ -29,7 +29,7 @@ std::shared_ptr<const SourceSyllable> sourceOf (RecordedSyllable& r)
     s->consonant = std::move (r.consonant);
     s->level = r.level;
     s->sustainLevel = r.sustainLevel;
-    s->spectrum = SyllableEnvelopes (r.hop, std::move (r.cepstra), std::move (r.aperiodicity), std::move (r.levels), std::move (r.frequencies));
+    s->spectrum = SyllableEnvelopes (r.hop, std::move (r.cepstra), std::move (r.aperiodicity), std::move (r.levels));
     return s;
 }
 
@@ -44,7 +44,7 @@ std::shared_ptr<const SourceSyllable> joined (const juce::String& name, const So
     const auto aFrames = std::min (ea.frames(), a.vowelStart / hop), bFrom = std::min (eb.frames() - 1, b.vowelStart / hop);
     const auto shift = aFrames * hop - bFrom * hop;
     const auto scale = a.sustainLevel > 0.0f ? b.sustainLevel / a.sustainLevel : 1.0f;
-    std::vector<float> cepstra, aperiodicities, levels, frequencies;
+    std::vector<float> cepstra, aperiodicities, levels;
 
     const auto take = [&] (const SyllableEnvelopes& e, int frame, float gain) {
         const auto* c = e.cepstrum (frame);
@@ -53,7 +53,6 @@ std::shared_ptr<const SourceSyllable> joined (const juce::String& name, const So
         const auto* ap = e.aperiodicity (frame);
         aperiodicities.insert (aperiodicities.end(), ap, ap + RecordedSyllable::bands);
         levels.push_back (e.level (frame) * gain);
-        frequencies.push_back (e.recordedFrequencies()[(size_t) frame]);
     };
 
     for (int f = 0; f < aFrames; ++f)
@@ -78,7 +77,7 @@ std::shared_ptr<const SourceSyllable> joined (const juce::String& name, const So
 
     s->level = b.level;
     s->sustainLevel = b.sustainLevel;
-    s->spectrum = SyllableEnvelopes (hop, std::move (cepstra), std::move (aperiodicities), std::move (levels), std::move (frequencies));
+    s->spectrum = SyllableEnvelopes (hop, std::move (cepstra), std::move (aperiodicities), std::move (levels));
     return s;
 }
 

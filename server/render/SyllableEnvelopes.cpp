@@ -3,32 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-SyllableEnvelopes::SyllableEnvelopes (int hop, std::vector<float> frameCepstra, std::vector<float> frameAperiodicities, std::vector<float> frameLevels, std::vector<float> frameFrequencies)
+SyllableEnvelopes::SyllableEnvelopes (int hop, std::vector<float> frameCepstra, std::vector<float> frameAperiodicities, std::vector<float> frameLevels)
     : hopSamples (std::max (1, hop))
     , cepstra (std::move (frameCepstra))
     , aperiodicities (std::move (frameAperiodicities))
     , levels (std::move (frameLevels))
-    , recorded (std::move (frameFrequencies))
-    , frequencies (recorded)
 {
-    std::vector<float> voiced;
-
-    for (const auto f : recorded)
-        if (f > 0.0f)
-            voiced.push_back (f);
-
-    auto typical = 220.0f;
-
-    if (! voiced.empty())
-    {
-        std::nth_element (voiced.begin(), voiced.begin() + (long) voiced.size() / 2, voiced.end());
-        typical = voiced[voiced.size() / 2];
-    }
-
-    for (auto& f : frequencies)
-        f = f > 0.0f ? f : typical;
-
-    frequencies.resize (levels.size(), typical);
 }
 
 int SyllableEnvelopes::frameAt (double position) const

@@ -20,8 +20,8 @@ public:
     SyllableEnvelopes() = default;
 
     // Frames every `hop` samples: MelCepstrum::size cepstral values, RecordedSyllable::bands
-    // noise shares, one level and one pitch (Hz, 0 where unvoiced) each.
-    SyllableEnvelopes (int hop, std::vector<float> cepstra, std::vector<float> aperiodicities, std::vector<float> levels, std::vector<float> frequencies);
+    // noise shares and one level each.
+    SyllableEnvelopes (int hop, std::vector<float> cepstra, std::vector<float> aperiodicities, std::vector<float> levels);
 
     int frames() const { return (int) levels.size(); }
 
@@ -42,17 +42,10 @@ public:
     // The RMS of the samples around the frame.
     float level (int frame) const { return levels[(size_t) frame]; }
 
-    // The pitch the recording was spoken at in the frame; where it was not voiced, the
-    // syllable's typical pitch. Its envelopes hold the speaker's source at that pitch.
-    float frequency (int frame) const { return frequencies[(size_t) frame]; }
-
-    // The pitches as recorded, 0 where unvoiced, for joining frames of two syllables.
-    const std::vector<float>& recordedFrequencies() const { return recorded; }
-
     // The frame nearest a sample position.
     int frameAt (double position) const;
 
 private:
     int hopSamples = 1;
-    std::vector<float> cepstra, aperiodicities, levels, recorded, frequencies;
+    std::vector<float> cepstra, aperiodicities, levels;
 };
