@@ -7,6 +7,7 @@
 #include "score/VocalRequestReader.h"
 #include "ScoreValidator.h"
 #include "VocalRenderer.h"
+#include "WavFile.h"
 
 #include <cstdio>
 #include <iostream>
@@ -184,7 +185,7 @@ int main (int argc, char** argv)
         if (const auto fault = VocalRenderer::render (request, vocal, nullptr, options); fault.isNotEmpty())
             return fail (fault);
 
-        const auto wav = VocalRenderer::encodeWav (vocal);
+        const auto wav = WavFile::encode (vocal, VocalRenderer::outputSampleRate);
 
         if (wav.isEmpty() || std::fwrite (wav.getData(), 1, wav.getSize(), stdout) != wav.getSize() || std::fflush (stdout) != 0)
             return fail ("cannot write the standard output");

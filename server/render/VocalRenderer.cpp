@@ -12,8 +12,7 @@
 #include "ScoreValidator.h"
 #include "ShapingPool.h"
 #include "Voices.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "WavFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -443,75 +442,8 @@ juce::String VocalRenderer::renderToFile (const createVocalRequest& request, con
     };
 
     if (lstat (target.getFullPathName().toRawUTF8(), &entry) == 0 && ! S_ISREG (entry.st_mode))
-        return writeInPlace (vocal, target);
+        return WavFile::writeInPlace (vocal, outputSampleRate, target);
 
     const auto suffix = juce::String::toHexString ((juce::int64) juce::Random::getSystemRandom().nextInt64());
-    return writeWav (vocal, target, target.getSiblingFile ("." + target.getFileName() + "." + suffix + ".part"));
-}
-
-juce::MemoryBlock VocalRenderer::encodeWav (const juce::AudioBuffer<float>& vocal)
-{
-    juce::MemoryBlock bytes;
-
-    {
-        auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), outputSampleRate, 1, 16, {}, 0));
-
-        if (writer == nullptr)
-            return {};
-
-        stream.release(); // the writer owns it now
-        writer->writeFromAudioSampleBuffer (vocal, 0, vocal.getNumSamples());
-    }
-
-    return bytes;
-}
-
-juce::String VocalRenderer::writeInPlace (const juce::AudioBuffer<float>& vocal, const juce::File& target)
-{
-    const auto bytes = encodeWav (vocal);
-    std::unique_ptr<std::FILE, decltype (&std::fclose)> out (std::fopen (target.getFullPathName().toRawUTF8(), "wb"), &std::fclose);
-
-    if (bytes.isEmpty() || out == nullptr || std::fwrite (bytes.getData(), 1, bytes.getSize(), out.get()) != bytes.getSize() || std::fflush (out.get()) != 0)
-        return "cannot write " + target.getFullPathName();
-
-    return {};
-}
-
-juce::String VocalRenderer::writeWav (const juce::AudioBuffer<float>& vocal, const juce::File& target, const juce::File& temporary)
-{
-    const auto fail = [&] {
-        temporary.deleteFile();
-        return "cannot write " + target.getFullPathName();
-    };
-
-    {
-        auto stream = temporary.createOutputStream();
-
-        if (stream == nullptr || ! stream->setPosition (0) || stream->truncate().failed())
-            return fail();
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), outputSampleRate, 1, 16, {}, 0));
-
-        if (writer == nullptr)
-            return fail();
-
-        stream.release(); // the writer owns it now
-
-        if (! writer->writeFromAudioSampleBuffer (vocal, 0, vocal.getNumSamples()))
-            return fail();
-    }
-
-    // The stream's own status is lost when the writer closes it, so a full disk shows
-    // only as a short file.
-    if (temporary.getSize() < wavBytesOf (vocal))
-        return fail();
-
-    // One rename, which fails at once when it cannot be done.
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return fail();
-
-    return {};
+    return WavFile::write (vocal, outputSampleRate, target, target.getSiblingFile ("." + target.getFileName() + "." + suffix + ".part"));
 }

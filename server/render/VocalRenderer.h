@@ -49,19 +49,6 @@ public:
     // Anything else there (a pipe, a device, a link to one) is written to as it is.
     static juce::String renderToFile (const createVocalRequest& request, const juce::File& target, const std::atomic<bool>* cancelled = nullptr, const Options& options = {});
 
-    // Writes a rendered vocal as a 16-bit PCM WAV: into `temporary`, renamed over `target`
-    // once complete. An empty string, or why it could not be written (no file is left).
-    static juce::String writeWav (const juce::AudioBuffer<float>& vocal, const juce::File& target, const juce::File& temporary);
-
-    // The size of that WAV file.
-    static juce::int64 wavBytesOf (const juce::AudioBuffer<float>& vocal) { return 44 + 2 * (juce::int64) vocal.getNumSamples(); }
-
-    // The whole WAV file of a rendered vocal, for an output that cannot seek back.
-    static juce::MemoryBlock encodeWav (const juce::AudioBuffer<float>& vocal);
-
-    // Writes those bytes to `target` as it is, for a pipe or a device.
-    static juce::String writeInPlace (const juce::AudioBuffer<float>& vocal, const juce::File& target);
-
     // The syllable a word is sung on when it stands alone (in a score each is read in the
     // context of the words around it).
     static juce::String syllableFor (const juce::String& word);

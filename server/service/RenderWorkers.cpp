@@ -5,6 +5,7 @@
 #include "score/ScoreConstants.h"
 #include "score/VocalRequestReader.h"
 #include "VocalRenderer.h"
+#include "WavFile.h"
 
 namespace
 {
@@ -224,18 +225,18 @@ void RenderWorkers::render (Slot& slot, const juce::String& uid, const juce::Str
 
     if (error.isEmpty())
     {
-        wavBytes = VocalRenderer::wavBytesOf (vocal);
+        wavBytes = WavFile::bytesOf (vocal);
         removeWavs (store.makeRoom (wavBytes, limits.maxStorageBytes - limits.maxStorageBytes / 8));
 
         if (store.keepsWavs())
         {
-            wav = VocalRenderer::encodeWav (vocal);
+            wav = WavFile::encode (vocal, VocalRenderer::outputSampleRate);
             error = wav.isEmpty() ? juce::String ("the WAV could not be encoded") : juce::String();
         }
         else
         {
             const auto target = wavFileOf (dataDir, uid);
-            error = VocalRenderer::writeWav (vocal, target, temporaryWavOf (target));
+            error = WavFile::write (vocal, VocalRenderer::outputSampleRate, target, temporaryWavOf (target));
         }
     }
 
