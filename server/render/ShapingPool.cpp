@@ -1,8 +1,29 @@
 #include "ShapingPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+// Singing is background work beside a player and a window, often in the same process (the
+// embedded service): its threads give way to them when the cores are busy, so playback
+// never starves while a render runs. Linux sets niceness per thread.
+constexpr int backgroundNiceness = 5;
+
+void giveWayOnce()
+{
+    thread_local const auto done = [] {
+        const auto tid = (id_t) gettid();
+        const auto now = getpriority (PRIO_PROCESS, tid);
+        return setpriority (PRIO_PROCESS, tid, std::max (now, backgroundNiceness)) == 0;
+    }();
+    juce::ignoreUnused (done);
+}
+} // namespace
 
 ShapingPool& ShapingPool::shared()
 {
@@ -34,6 +55,8 @@ void ShapingPool::forEach (size_t count, const std::function<void (size_t)>& tas
 
     for (size_t j = 0; j < jobs; ++j)
         pool.addJob ([&batch, &task, count] {
+            giveWayOnce();
+
             for (auto i = batch.next++; i < count; i = batch.next++)
                 task (i);
 

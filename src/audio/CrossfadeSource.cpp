@@ -13,6 +13,14 @@ void CrossfadeSource::swapTo (juce::PositionableAudioSource* next, bool fade)
     fadeLength = rate > 0.0 ? juce::jmax (1, juce::roundToInt (fadeSeconds * rate)) : 1;
     fadeLeft = outgoing != nullptr ? fadeLength : 0;
     current = next;
+    publish();
+}
+
+void CrossfadeSource::publish()
+{
+    position = current != nullptr ? current->getNextReadPosition() : 0;
+    length = current != nullptr ? current->getTotalLength() : 0;
+    looping = current != nullptr && current->isLooping();
 }
 
 void CrossfadeSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
@@ -47,6 +55,7 @@ void CrossfadeSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     }
 
     current->getNextAudioBlock (info);
+    publish();
 
     if (outgoing == nullptr || fadeLeft <= 0)
         return;
@@ -80,7 +89,7 @@ void CrossfadeSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
         outgoing = nullptr;
 }
 
-void CrossfadeSource::setNextReadPosition (juce::int64 position)
+void CrossfadeSource::setNextReadPosition (juce::int64 newPosition)
 {
     const juce::ScopedLock sl (lock);
 
@@ -89,26 +98,16 @@ void CrossfadeSource::setNextReadPosition (juce::int64 position)
     fadeLeft = 0;
 
     if (current != nullptr)
-        current->setNextReadPosition (position);
+        current->setNextReadPosition (newPosition);
+
+    publish();
 }
 
-juce::int64 CrossfadeSource::getNextReadPosition() const
-{
-    const juce::ScopedLock sl (lock);
-    return current != nullptr ? current->getNextReadPosition() : 0;
-}
+juce::int64 CrossfadeSource::getNextReadPosition() const { return position; }
 
-juce::int64 CrossfadeSource::getTotalLength() const
-{
-    const juce::ScopedLock sl (lock);
-    return current != nullptr ? current->getTotalLength() : 0;
-}
+juce::int64 CrossfadeSource::getTotalLength() const { return length; }
 
-bool CrossfadeSource::isLooping() const
-{
-    const juce::ScopedLock sl (lock);
-    return current != nullptr && current->isLooping();
-}
+bool CrossfadeSource::isLooping() const { return looping; }
 
 void CrossfadeSource::setLooping (bool shouldLoop)
 {
@@ -116,4 +115,6 @@ void CrossfadeSource::setLooping (bool shouldLoop)
 
     if (current != nullptr)
         current->setLooping (shouldLoop);
+
+    publish();
 }

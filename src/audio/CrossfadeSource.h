@@ -2,10 +2,13 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+
 // Plays one source, and when handed another while playing, carries on from the same
 // sample in the new one while the old one fades out, so a fresh render replaces the
 // audio mid-phrase without a click or a jump. Owns nothing: the caller keeps both
-// sources alive until the next swap.
+// sources alive until the next swap. The play head and the player ask where it is many
+// times a second: they read what the last block left, and never wait for a block.
 class CrossfadeSource : public juce::PositionableAudioSource
 {
 public:
@@ -30,7 +33,12 @@ public:
     void setLooping (bool shouldLoop) override;
 
 private:
+    // What the positions and length read now, after a block, a swap or a jump.
+    void publish();
+
     juce::CriticalSection lock;
+    std::atomic<juce::int64> position { 0 }, length { 0 };
+    std::atomic<bool> looping { false };
     juce::PositionableAudioSource* current = nullptr;
     juce::PositionableAudioSource* outgoing = nullptr;
     int fadeLength = 0, fadeLeft = 0;

@@ -7,7 +7,9 @@
 
 #include <mutex>
 #include <set>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 TEST (ShapingPool, RendersAtOnceShareOneThreadPerCore)
 {
@@ -38,6 +40,23 @@ TEST (ShapingPool, RendersAtOnceShareOneThreadPerCore)
 
     for (const auto& id : workers)
         EXPECT_EQ (callers.count (id), 0u);
+}
+
+// Singing gives way to the player and the window when the cores are busy: every thread
+// that sings runs at a lower priority than the program's own.
+TEST (ShapingPool, SingingRunsBelowTheProgramsPriority)
+{
+    ShapingPool pool (2);
+    std::mutex lock;
+    std::set<int> niceness;
+
+    pool.forEach (50, [&] (size_t) {
+        const std::lock_guard<std::mutex> hold (lock);
+        niceness.insert (getpriority (PRIO_PROCESS, (id_t) gettid()));
+    });
+
+    ASSERT_FALSE (niceness.empty());
+    EXPECT_GT (*niceness.begin(), getpriority (PRIO_PROCESS, (id_t) gettid()));
 }
 
 namespace
