@@ -26,6 +26,17 @@ GenerationFlow::GenerationFlow (MainView& v)
             return;
         }
 
+        // The player already holds the song as it stands: it is written to the result
+        // folder as it is, not sung again.
+        auto& loaded = *view.wavHandler;
+
+        if (loaded.wavReady && ! loaded.isOutOfDate() && loaded.loadedDigest().isNotEmpty() && ! view.liveRender->isWorking())
+        {
+            loaded.keep();
+            finished();
+            return;
+        }
+
         // Generate's own render replaces the background one.
         view.liveRender->cancel();
         const auto request = view.buildRequest (false);

@@ -42,6 +42,7 @@ ListeningFlow::ListeningFlow (MainView& v)
 
     view.liveRender = std::make_unique<LiveRender> (config, Settings::resolve (config.folder()).getChildFile ("live"));
     auto& live = *view.liveRender;
+    view.wavHandler->cacheFolder = live.folder();
     live.keepFiles = [this] { return juce::StringArray (view.wavHandler->wavPath, view.config.wavFile); };
     live.onWorkingChanged = [this] { view.switches->setWorking (view.liveRender->isWorking()); };
     live.onFailed = [this] (const juce::String& message) {

@@ -43,21 +43,18 @@ void ScoreKeeper::growToHoldTheNotes()
 
 void ScoreKeeper::handleAsyncUpdate()
 {
-    auto request = buildRequest (true);
-    auto& notes = request.instruments.getReference (0).notes;
-    const auto everyNoteSung = std::none_of (notes.begin(), notes.end(), [] (const vocalNote& note) { return note.word.isEmpty(); });
+    const auto request = buildRequest (true);
     const auto text = vocalRequestToJsonText (request);
 
     if (request.metadata.numberOfBars > 0)
         view.config.saveScoreText (text);
 
-    // The WAV is judged against the request generate would send now: the sung notes,
-    // which with every note sung is the saved text itself.
-    if (! everyNoteSung)
-        notes.removeIf ([] (const vocalNote& note) { return note.word.isEmpty(); });
-
-    const auto digest = everyNoteSung ? WavHandler::digestOfText (text) : WavHandler::digestOf (request);
+    // The WAV is judged against exactly the request generate would send now (the sung
+    // notes, without what plays beside the voice), so a generated WAV is never taken for
+    // out of date and sung again.
+    auto sung = buildRequest (false);
+    const auto digest = WavHandler::digestOf (sung);
     view.wavHandler->setCurrentScore (digest);
-    view.listening->songSettled (request, digest);
+    view.listening->songSettled (std::move (sung), digest);
     view.songCommands->judge (text);
 }

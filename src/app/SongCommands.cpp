@@ -74,8 +74,11 @@ void SongCommands::settle() { view.settle(); }
 // without changing the notes too.
 juce::String SongCommands::digestOf (const juce::String& requestText) const
 {
-    const auto song = requestText + "\n" + view.document.lyrics() + "\n" + view.config.midiFile + "\n"
-                      + (view.wavHandler->wavReady ? view.wavHandler->wavPath + "\n" + view.config.wavScore : juce::String());
+    // The WAV counts by the score it was rendered from: written out of the cache into the
+    // result folder it is the same WAV, and the song is no more changed than it was.
+    const auto& handler = *view.wavHandler;
+    const auto wav = handler.wavReady ? (handler.loadedDigest().isNotEmpty() ? handler.loadedDigest() : handler.wavPath) : juce::String();
+    const auto song = requestText + "\n" + view.document.lyrics() + "\n" + view.config.midiFile + "\n" + wav;
     return juce::String::toHexString (song.hashCode64());
 }
 
@@ -266,6 +269,9 @@ void SongCommands::saveAs (std::function<void()> then)
 bool SongCommands::write (const juce::File& file)
 {
     settle();
+
+    // A song file never names a cache file.
+    view.wavHandler->keep();
     const auto text = SongFile::write (contents());
 
     if (! AtomicTextFile::replace (file, text))
@@ -307,7 +313,7 @@ void SongCommands::exportMix()
     if (! canExportMix())
         return;
 
-    const MixExport::Sources sources { juce::File (view.wavHandler->wavPath), view.document.accompaniment, view.metadata, view.document.backingTrack, (float) view.config.accompanimentVolume };
+    const MixExport::Sources sources { view.wavHandler->keep(), view.document.accompaniment, view.metadata, view.document.backingTrack, (float) view.config.accompanimentVolume };
 
     chooseFile (true, "Export WAV with Accompaniment", "*.wav", [this, sources] (const juce::File& chosen) {
         const auto target = chosen.withFileExtension (".wav");
@@ -349,7 +355,10 @@ void SongCommands::exportWav()
     if (! canExportWav())
         return;
 
-    const juce::File source (view.wavHandler->wavPath);
+    const auto source = view.wavHandler->keep();
+
+    if (source == juce::File())
+        return;
 
     chooseFile (true, "Export WAV", "*.wav", [this, source] (const juce::File& chosen) {
         const auto target = chosen.withFileExtension (".wav");

@@ -115,7 +115,9 @@ void LiveRender::polled (const std::optional<vocalResult>& job)
 
     if (job->status == kStatusCompleted)
     {
-        if (! cacheFolder.createDirectory() || ! (target = cacheFolder.getNonexistentChildFile ("live", ".wav", false)).create())
+        // Named after the job, which is never run again: a name is never given to another
+        // render, so a file outside the cache that names it never hears another song.
+        if (! cacheFolder.createDirectory() || ! (target = cacheFolder.getNonexistentChildFile (juce::File::createLegalFileName ("live-" + uid), ".wav", false)).create())
             return ended ("cannot write " + cacheFolder.getFullPathName());
 
         return download.startFetch (job->path, target);

@@ -5,6 +5,8 @@
 #include "service/ResultFile.h"
 #include "SharedMemoryStream.h"
 
+#include <filesystem>
+
 WavHandler::WavHandler (Settings& s, WavPlayer& p, std::atomic<double>& sharedProgress)
     : CreateVocalApi (s)
     , pollApi (s)
@@ -336,6 +338,40 @@ std::unique_ptr<juce::AudioFormatReader> WavHandler::openReader (const juce::Fil
     return reader;
 }
 
+juce::File WavHandler::keep()
+{
+    if (! wavReady)
+        return {};
+
+    const juce::File loadedFile (wavPath);
+
+    if (cacheFolder == juce::File() || ! loadedFile.isAChildOf (cacheFolder))
+        return loadedFile;
+
+    // Copied by the system, without the sync the framework's streams add: a few
+    // milliseconds for a long song, once, when it first leaves the program.
+    const auto result = ResultFile::claim (settings, ".wav");
+    std::error_code failed;
+
+    if (! result.existsAsFile()
+        || ! std::filesystem::copy_file (loadedFile.getFullPathName().toStdString(), result.getFullPathName().toStdString(), std::filesystem::copy_options::overwrite_existing, failed))
+    {
+        result.deleteFile();
+        const auto folder = Settings::resolve (settings.resultFolder);
+
+        if (onError)
+            onError (juce::String (juce::CharPointer_UTF8 ("無法在結果資料夾「")) + folder.getFullPathName()
+                     + juce::String (juce::CharPointer_UTF8 ("」寫入聲音檔：它是唯讀的、不是資料夾，或磁碟已滿。請讓這個資料夾可以寫入，或在 config.json 的 resultFolder 改用其他資料夾。")));
+
+        return {};
+    }
+
+    wavPath = result.getFullPathName();
+    settings.wavFile = wavPath;
+    sendChangeMessage();
+    return result;
+}
+
 void WavHandler::loaded (const juce::File& file, const juce::String& renderedFrom)
 {
     wavPath = file.getFullPathName();
@@ -422,8 +458,10 @@ void WavHandler::mouseDown (const juce::MouseEvent&)
         return;
     }
 
-    if (startExternalDrag)
-        startExternalDrag (juce::StringArray (wavPath), this);
+    const auto file = keep();
 
-    Diagnostics::write ("mouse down, temp file: " + wavPath);
+    if (file != juce::File() && startExternalDrag)
+        startExternalDrag (juce::StringArray (file.getFullPathName()), this);
+
+    Diagnostics::write ("mouse down, dragging: " + file.getFullPathName());
 }

@@ -57,6 +57,15 @@ public:
     // Another song without a WAV of its own: nothing loaded, to play or to drag out.
     void forgetWav();
 
+    // The loaded WAV as a file that stays, for whatever leaves the program (a drag, a song
+    // file, an export): a live render in the cache is first written to the result folder
+    // under the song's name, as generate writes, and is that file from then on. Empty, and
+    // said through onError, when it cannot be written.
+    juce::File keep();
+
+    // Where live renders are kept: files that are pruned and never handed over.
+    juce::File cacheFolder;
+
     // The digest of a request, as setCurrentScore() takes it.
     static juce::String digestOf (const createVocalRequest& request);
 

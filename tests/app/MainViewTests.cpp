@@ -1,5 +1,6 @@
 #include "app/MainView.h"
 #include "app/UserMessages.h"
+#include "document/SongFile.h"
 #include "score/LyricRules.h"
 #include "score/ScoreJson.h"
 #include "service/ServiceUrl.h"
@@ -1297,4 +1298,110 @@ TEST_F (SongTest, ADroppedAudioFileIsTheBackingTrackKeptWithTheSong)
     view->playback.prepareToPlay (441, 44100.0);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shown.empty(); }, 5000));
     EXPECT_TRUE (shown.back().message.contains ("broken.ogg")) << shown.back().message;
+}
+
+namespace
+{
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+} // namespace
+
+// What leaves the program stays: a live render dragged out or saved with the song is first
+// written to the result folder under the song's name, as generate would, and that file is
+// what is handed over, however the cache is pruned afterwards.
+TEST_F (SongTest, ALiveRenderLeavesTheProgramAsAResultFileThatStays)
+{
+    liveRendering = true;
+    auto view = open();
+    view->newSong();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 480, 960, {}, 60 }, { 960, 1440, {}, 62 } }));
+    type (*view, utf8 ("你好"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->wavHandler->wavReady && ! view->wavHandler->isOutOfDate() && ! view->liveRender->isWorking(); }, 3000));
+    const juce::File cached (view->wavHandler->wavPath);
+    ASSERT_TRUE (cached.isAChildOf (home.file (".quillo/live")));
+
+    juce::StringArray dragged;
+    view->wavHandler->startExternalDrag = [&] (const juce::StringArray& files, juce::Component*) {
+        dragged.addArray (files);
+        return true;
+    };
+
+    for (int drag = 0; drag < 2; ++drag)
+        view->wavHandler->mouseDown (mouseEventOn (*view->wavHandler, { 5.0f, 5.0f }));
+
+    // Both drags hand over the one result file, with the render's bytes.
+    ASSERT_EQ (dragged.size(), 2);
+    EXPECT_EQ (dragged[0], dragged[1]);
+    const juce::File result (dragged[0]);
+    EXPECT_EQ (result, home.file ("Documents/quillo/untitled_0.wav"));
+    EXPECT_TRUE (bytesOf (result) == generatedWav);
+    EXPECT_EQ (home.file ("Documents/quillo").findChildFiles (juce::File::findFiles, false, "*.wav").size(), 1);
+
+    // The song file names it, and moving the WAV out of the cache is no change to the song.
+    fileToChoose = home.file ("rizi.voxlet");
+    view->songCommands->save();
+    SongFile::Contents saved;
+    ASSERT_EQ (SongFile::read (fileToChoose.loadFileAsString(), saved), "");
+    EXPECT_EQ (saved.wavFile, result.getFullPathName());
+    EXPECT_FALSE (view->songCommands->isModified());
+
+    // The cache's files are gone; the result is not.
+    home.file (".quillo/live").deleteRecursively();
+    EXPECT_TRUE (bytesOf (result) == generatedWav);
+}
+
+// A song saved while the player holds a live render names the result file it is written
+// to, never the cache's.
+TEST_F (SongTest, ASongSavedWithALiveRenderNamesAResultFile)
+{
+    liveRendering = true;
+    auto view = open();
+    view->newSong();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 64 } }));
+    type (*view, utf8 ("啊"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->wavHandler->wavReady && ! view->wavHandler->isOutOfDate() && ! view->liveRender->isWorking(); }, 3000));
+
+    fileToChoose = home.file ("a.voxlet");
+    view->songCommands->save();
+    SongFile::Contents saved;
+    ASSERT_EQ (SongFile::read (fileToChoose.loadFileAsString(), saved), "");
+    EXPECT_EQ (saved.wavFile, home.file ("Documents/quillo/untitled_0.wav").getFullPathName());
+    EXPECT_TRUE (bytesOf (juce::File (saved.wavFile)) == generatedWav);
+}
+
+// Generate on a song the player already holds, rendered live, writes that render as its
+// result without asking the service again; and after a generate the live render leaves the
+// unchanged song alone.
+TEST_F (SongTest, AnUnchangedSongIsNeverRenderedTwice)
+{
+    liveRendering = true;
+    auto view = open();
+    view->newSong();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 480, 960, {}, 60 }, { 960, 1440, {}, 62 } }));
+    type (*view, utf8 ("你好"));
+    const auto creates = [this] { return service.requestsTo ("/music/api/plugin/v1/vocal").size(); };
+    const auto upToDate = [&] { return view->wavHandler->wavReady && ! view->wavHandler->isOutOfDate() && ! view->liveRender->isWorking(); };
+    ASSERT_TRUE (pumpMessagesUntil (upToDate, 3000));
+    ASSERT_EQ (creates(), 1u);
+
+    view->generateButton->generateButton->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return juce::File (view->wavHandler->wavPath).isAChildOf (home.file ("Documents/quillo")); }, 3000));
+    EXPECT_TRUE (bytesOf (juce::File (view->wavHandler->wavPath)) == generatedWav);
+
+    // An edit generated with live rendering off is rendered once; switched on again, the
+    // live render leaves the generated song alone.
+    view->switches->live.setToggleState (false, juce::sendNotificationSync);
+    type (*view, utf8 ("你們"));
+    generate (*view);
+    ASSERT_EQ (creates(), 2u);
+    const auto generated = view->wavHandler->wavPath;
+    view->switches->live.setToggleState (true, juce::sendNotificationSync);
+    pumpMessagesFor (3 * LiveRender::quietMs);
+    EXPECT_EQ (creates(), 2u);
+    EXPECT_EQ (view->wavHandler->wavPath, generated);
+    EXPECT_TRUE (shown.empty());
 }

@@ -199,14 +199,14 @@ TEST_F (LiveRenderTest, AWavWhoseFileCannotBeWrittenIsNotHandedOverAndThatIsSaid
 {
     // A folder where the download's partial file would go.
     const auto folder = cache.get().getChildFile ("live");
-    ASSERT_TRUE (folder.getChildFile (".live.wav.part").getChildFile ("in the way").createDirectory());
+    ASSERT_TRUE (folder.getChildFile (".live-j1.wav.part").getChildFile ("in the way").createDirectory());
     answerJobs (1);
     follow (50);
 
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! failures.isEmpty(); }, 5000));
-    EXPECT_EQ (failures, juce::StringArray ({ "cannot write " + folder.getChildFile ("live.wav").getFullPathName() }));
+    EXPECT_EQ (failures, juce::StringArray ({ "cannot write " + folder.getChildFile ("live-j1.wav").getFullPathName() }));
     EXPECT_TRUE (rendered.empty()) << "a WAV without its file was handed to the player";
-    EXPECT_FALSE (folder.getChildFile ("live.wav").existsAsFile()) << "an empty file was left where the WAV should be";
+    EXPECT_FALSE (folder.getChildFile ("live-j1.wav").existsAsFile()) << "an empty file was left where the WAV should be";
     EXPECT_FALSE (live.isWorking());
 }
 
