@@ -358,6 +358,10 @@ void MainView::newSong()
 
     exportedFile = {};
     songEdits->newSong (true);
+
+    // A new song has no vocal until it is rendered: the last song's is neither played nor
+    // offered to drag out.
+    wavHandler->forgetWav();
 }
 
 void MainView::openSong (const SongFile::Contents& song)

@@ -730,9 +730,17 @@ TEST_F (SongTest, CtrlNStartsAnEmptySongWithoutAsking)
     type (*view, utf8 ("天空好"));
     ASSERT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 3u);
     ASSERT_EQ (view->metadata.numberOfBars, 4);
+    generate (*view);
+    ASSERT_GT (view->wavPlayer.transportSource.getTotalLength(), 0);
 
     EXPECT_TRUE (view->keyPressed (juce::KeyPress ('n', juce::ModifierKeys::ctrlModifier, 0)));
     pumpMessagesFor (50);
+
+    // The new song has no vocal until it is rendered: nothing to play or to drag out.
+    EXPECT_FALSE (view->wavHandler->wavReady);
+    EXPECT_EQ (view->wavPlayer.transportSource.getTotalLength(), 0);
+    EXPECT_FALSE (view->wavPlayer.playOrPause.isEnabled());
+    EXPECT_TRUE (view->config.wavFile.isEmpty());
 
     // The lyrics belonged to the song that went: New starts without them.
     EXPECT_TRUE (shown.empty());
