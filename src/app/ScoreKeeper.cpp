@@ -18,11 +18,11 @@ createVocalRequest ScoreKeeper::buildRequest (bool allNotes)
 
 void ScoreKeeper::scoreChanged()
 {
-    growToHoldTheNotes();
+    fitToTheNotes();
     triggerAsyncUpdate();
 }
 
-void ScoreKeeper::growToHoldTheNotes()
+void ScoreKeeper::fitToTheNotes()
 {
     auto& header = view.metadata;
 
@@ -31,10 +31,14 @@ void ScoreKeeper::growToHoldTheNotes()
 
     int lastEnd = 0;
 
-    for (const auto& note : view.midiRegion->notePanel->noteBox.notes)
-        lastEnd = juce::jmax (lastEnd, note->end);
+    for (const auto& [id, note] : view.document.notes())
+        lastEnd = juce::jmax (lastEnd, note.end);
 
-    if (const auto bars = barsReaching (header.ticksPerBeat, header.timeSignatureChanges, lastEnd); bars > header.numberOfBars)
+    // Worked out from the notes and the song's own length every time, never only grown: an
+    // undo that takes notes away takes their bars with them.
+    const auto bars = juce::jmax (1, view.document.barsSet, barsReaching (header.ticksPerBeat, header.timeSignatureChanges, lastEnd));
+
+    if (bars != header.numberOfBars)
     {
         header.numberOfBars = bars;
         view.midiRegion->setScoreEnd();
@@ -43,6 +47,7 @@ void ScoreKeeper::growToHoldTheNotes()
 
 void ScoreKeeper::handleAsyncUpdate()
 {
+    fitToTheNotes();
     const auto request = buildRequest (true);
     const auto text = vocalRequestToJsonText (request);
 

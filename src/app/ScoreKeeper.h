@@ -6,7 +6,7 @@
 
 class MainView;
 
-// Keeps the song as it stands: builds the request generate would send, grows the song to
+// Keeps the song as it stands: builds the request generate would send, fits the song to
 // hold its notes, and once per turn of the message loop (a drop or an open changes the
 // score several times over) saves the score file and has the WAV and the song judged.
 class ScoreKeeper : private juce::AsyncUpdater
@@ -18,8 +18,8 @@ public:
     // The score with every note (`allNotes`) or with the sung ones, their words updated.
     createVocalRequest buildRequest (bool allNotes);
 
-    // The notes, tempo or meter changed: the song grows to hold its notes at once, and the
-    // rest follows with the turn's other changes.
+    // The notes, tempo or meter changed: the song's length follows its notes at once, and
+    // the rest follows with the turn's other changes.
     void scoreChanged();
 
     // The words, the voice or the WAV changed.
@@ -30,7 +30,7 @@ public:
 
 private:
     void handleAsyncUpdate() override;
-    void growToHoldTheNotes();
+    void fitToTheNotes();
 
     MainView& view;
 };

@@ -18,7 +18,14 @@ SongEdits::SongEdits (SongDocument& d, StateController& s, Config& c, MidiRegion
 {
 }
 
-Song SongEdits::current() const { return { metadata, document.length, document.lyrics(), config.midiFile, document.accompaniment, document.backingTrack, document.curves }; }
+Song SongEdits::current() const
+{
+    // The song's own length, not what its notes have grown it to: an undo brings back the
+    // notes, and the length follows them.
+    auto header = metadata;
+    header.numberOfBars = document.barsSet;
+    return { header, document.length, document.lyrics(), config.midiFile, document.accompaniment, document.backingTrack, document.curves };
+}
 
 void SongEdits::backingTrackDropped (const juce::String& path)
 {
@@ -42,12 +49,16 @@ void SongEdits::curveDrawn (juce::Array<curvePoint> expressionCurves::*lane, con
 void SongEdits::newSong (bool newStep)
 {
     // New starts with empty lyrics; a song begun by drawing keeps the words typed for it.
+    // A new song has no length of its own: it ends at the bar after its last note. The roll
+    // shows 16 bars to draw on. A tempo or meter typed before the first note is kept.
     Song song { {}, 0, newStep ? juce::String() : document.lyrics(), {}, {}, {}, {} };
+    const auto typedFirst = ! newStep && metadata.ticksPerBeat <= 0;
     song.header.ticksPerBeat = 480;
-    song.header.numberOfBars = 16;
-    song.header.tempoChanges = { tempoChange { 0, kDefaultTempo } };
-    song.header.timeSignatureChanges = { timeSignatureChange { 0, kDefaultNumerator, kDefaultDenominator } };
-    song.length = endOfBars (song.header.ticksPerBeat, song.header.timeSignatureChanges, song.header.numberOfBars);
+    song.header.numberOfBars = 0;
+    song.header.tempoChanges = typedFirst && ! metadata.tempoChanges.isEmpty() ? metadata.tempoChanges : juce::Array<tempoChange> { tempoChange { 0, kDefaultTempo } };
+    song.header.timeSignatureChanges = typedFirst && ! metadata.timeSignatureChanges.isEmpty() ? metadata.timeSignatureChanges
+                                                                                               : juce::Array<timeSignatureChange> { timeSignatureChange { 0, kDefaultNumerator, kDefaultDenominator } };
+    song.length = endOfBars (song.header.ticksPerBeat, song.header.timeSignatureChanges, 16);
 
     if (newStep)
         edits.beginStep();
@@ -106,6 +117,7 @@ void SongEdits::scoreArrived (int length, const createVocalRequest& request, con
     if (restoring)
     {
         metadata = request.metadata;
+        document.barsSet = request.metadata.numberOfBars;
         document.accompaniment = request.accompaniment;
         document.curves = request.curves;
         state.set (StateController::loaded);
@@ -144,6 +156,7 @@ void SongEdits::meterTyped (const juce::Array<timeSignatureChange>& before)
 void SongEdits::apply (const Song& song)
 {
     metadata = song.header;
+    document.barsSet = song.header.numberOfBars;
     document.accompaniment = song.accompaniment;
     document.backingTrack = song.backingTrack;
     document.curves = song.curves;

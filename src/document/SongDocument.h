@@ -61,6 +61,10 @@ public:
     // The song's length in ticks: the end of its last bar, or of its last note beyond it.
     int length = 0;
 
+    // The bars the song came with (a file's own length); 0 for none. The header's count of
+    // bars is this, or the bars up to the last note's end when they are more.
+    int barsSet = 0;
+
     // The words, one sung per note in start order; set them with typeLyrics() or as part
     // of a step that replaces the song.
     const juce::String& lyrics() const { return lyricsText; }

@@ -6,6 +6,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 NotePanel::NotePanel (RollView& v, SongDocument& document)
     : BasePanel (v)
@@ -378,6 +379,13 @@ int NotePanel::gridStepAt (int tick) const
 
 void NotePanel::setBusy (bool busy)
 {
+    // A render that ends while nothing was locked (a live render) leaves the selection.
+    if (busy == noteBox.busy)
+        return;
+
+    if (busy)
+        selectedBeforeBusy = selectedIds();
+
     noteBox.busy = busy;
 
     if (busy)
@@ -394,6 +402,9 @@ void NotePanel::setBusy (bool busy)
 
     for (auto& note : noteBox.notes)
         note->state = busy ? MidiNote::locked : MidiNote::normal;
+
+    if (! busy)
+        selectOnly (std::exchange (selectedBeforeBusy, {}));
 
     repaint();
 }

@@ -75,7 +75,8 @@ public:
     std::function<void (int)> onNoteMenu;
 
     // While a vocal is generated the notes are locked under a blocker that takes the
-    // mouse and the keys.
+    // mouse and the keys; unlocked, the notes selected before are selected again. Asked
+    // for the state the panel is in already, nothing changes.
     void setBusy (bool busy);
 
     // Places every note and the selection again (after scrolling, zooming, keyboard moves).
@@ -125,6 +126,9 @@ public:
     const NotePool& getPool() const { return *pool; }
 
 private:
+    // The notes selected when the panel was locked.
+    std::vector<int> selectedBeforeBusy;
+
     // The rows a rubber-band move has been heard at, so each new row sounds once.
     int heardOffset = 0;
     // A note from the pool, shown where it belongs, wherever it lies in the stack.

@@ -359,11 +359,12 @@ TEST_F (EditingTest, TheKeysDoNothingWhileATextFieldHasTheKeyboard)
     select (480, 960);
     view->lyricsEditor.grabKeyboardFocus();
     ASSERT_TRUE (view->lyricsEditor.hasKeyboardFocus (false));
+    const auto bars = view->metadata.numberOfBars;
 
     pressInto (view->lyricsEditor, { K ('a', ctrl, 0), K (K::deleteKey), K ('d', ctrl, 0), K (K::upKey), K ('n', ctrl, 0), K ('v', ctrl, 0), K ('z', ctrl, 0), K ('=', ctrl, 0) });
 
     EXPECT_EQ (placed(), start);
-    EXPECT_EQ (view->metadata.numberOfBars, 16);
+    EXPECT_EQ (view->metadata.numberOfBars, bars);
     EXPECT_DOUBLE_EQ (view->zoomSlider.getValue(), 0.2);
 
     // Saving is no typing key: Ctrl+S works while the words are typed.

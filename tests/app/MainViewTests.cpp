@@ -627,9 +627,10 @@ TEST_F (SongTest, DrawingOnTheEmptyRollStartsASongThatGenerates)
 
     drawAt (*view, 960, 67);
 
+    // The song ends at the bar after its note.
     EXPECT_EQ (view->state.get(), StateController::loaded);
     EXPECT_EQ (view->metadata.ticksPerBeat, 480);
-    EXPECT_EQ (view->metadata.numberOfBars, 16);
+    EXPECT_EQ (view->metadata.numberOfBars, 1);
     EXPECT_EQ (view->tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 120.0 } }));
     EXPECT_EQ (view->timeSignatureEditor.getTimeSignatureChanges(), listOf<timeSignatureChange> ({ { 0, 4, 4 } }));
     ASSERT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 1u);
@@ -642,7 +643,7 @@ TEST_F (SongTest, DrawingOnTheEmptyRollStartsASongThatGenerates)
     midiConverterResult saved;
     ASSERT_TRUE (jsonToMidiConverterResult (home.file (".quillo/midi.json").loadFileAsString(), saved));
     EXPECT_EQ (saved.metadata.ticksPerBeat, 480);
-    EXPECT_EQ (saved.metadata.numberOfBars, 16);
+    EXPECT_EQ (saved.metadata.numberOfBars, 1);
     ASSERT_EQ (saved.instruments[0].notes.size(), 1);
     EXPECT_EQ (saved.instruments[0].notes[0].pitch, 67);
 
@@ -746,14 +747,14 @@ TEST_F (SongTest, CtrlNStartsAnEmptySongWithoutAsking)
     EXPECT_TRUE (shown.empty());
     EXPECT_TRUE (view->lyricsEditor.getText().isEmpty());
     EXPECT_TRUE (view->midiRegion->notePanel->noteBox.notes.empty());
-    EXPECT_EQ (view->metadata.numberOfBars, 16);
+    EXPECT_EQ (view->metadata.numberOfBars, 1);
     EXPECT_EQ (view->metadata.ticksPerBeat, 480);
     EXPECT_EQ (view->state.get(), StateController::loaded);
     EXPECT_TRUE (view->config.midiFile.isEmpty());
 
     midiConverterResult saved;
     ASSERT_TRUE (jsonToMidiConverterResult (home.file (".quillo/midi.json").loadFileAsString(), saved));
-    EXPECT_EQ (saved.metadata.numberOfBars, 16);
+    EXPECT_EQ (saved.metadata.numberOfBars, 1);
     EXPECT_TRUE (saved.instruments.isEmpty() || saved.instruments[0].notes.isEmpty());
 
     // A plain N is a key like any other.
@@ -777,9 +778,10 @@ TEST_F (SongTest, TheScoreGrowsByWholeBarsToHoldANoteDrawnOrStretchedPastItsEnd)
     EXPECT_EQ (view->metadata.numberOfBars, 17);
 
     // A note stretched into the bar after: one more bar, saved with the score.
-    auto& note = *view->midiRegion->notePanel->noteBox.notes[0];
-    note.end = 18 * bar + 10;
-    view->midiRegion->notePanel->noteBox.update();
+    const auto [id, drawn] = *view->document.notes().begin();
+    auto stretched = drawn;
+    stretched.end = 18 * bar + 10;
+    view->midiRegion->notePanel->edits.settingsStep ({ { id, drawn, stretched } });
     pumpMessagesFor (20);
     EXPECT_EQ (view->metadata.numberOfBars, 19);
 
@@ -944,7 +946,7 @@ TEST_F (SongTest, UndoingADropBringsBackTheSongAsItWasAndRedoTheDroppedOne)
     drawAt (*view, 960, 67);
     type (*view, utf8 ("你"));
     generate (*view);
-    ASSERT_EQ (view->metadata.numberOfBars, 16);
+    ASSERT_EQ (view->metadata.numberOfBars, 1);
     ASSERT_FALSE (view->wavHandler->isOutOfDate());
 
     const auto midi = home.file ("long.mid");
@@ -966,8 +968,8 @@ TEST_F (SongTest, UndoingADropBringsBackTheSongAsItWasAndRedoTheDroppedOne)
         pumpMessagesFor (50);
         ASSERT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 1u) << round;
         EXPECT_EQ (view->midiRegion->notePanel->noteBox.notes[0]->pitch, 67) << round;
-        EXPECT_EQ (view->metadata.numberOfBars, 16) << round;
-        EXPECT_EQ (savedBars(), 16) << round;
+        EXPECT_EQ (view->metadata.numberOfBars, 1) << round;
+        EXPECT_EQ (savedBars(), 1) << round;
         EXPECT_EQ (view->tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 120.0 } })) << round;
         EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("你")) << round;
         EXPECT_FALSE (view->wavHandler->isOutOfDate()) << round;
@@ -1412,4 +1414,117 @@ TEST_F (SongTest, AnUnchangedSongIsNeverRenderedTwice)
     EXPECT_EQ (creates(), 2u);
     EXPECT_EQ (view->wavHandler->wavPath, generated);
     EXPECT_TRUE (shown.empty());
+}
+
+// A song ends at the bar after its last note unless it came with a length of its own, and
+// the length is part of every undo step: undone, the song, its mark and its scroll range
+// are as they were.
+TEST_F (SongTest, TheLengthFollowsTheNotesThroughEveryUndo)
+{
+    auto view = open();
+    view->newSong();
+    const auto bar = 1920;
+
+    juce::Array<vocalNote> eight;
+
+    for (int i = 0; i < 8; ++i)
+        eight.add ({ i * bar, i * bar + 960, {}, 60 + i });
+
+    view->midiRegion->notePanel->setNotes (eight);
+    type (*view, utf8 ("一二三四五六七八"));
+    view->settle();
+    EXPECT_EQ (view->metadata.numberOfBars, 8) << "eight bars of notes make an eight-bar song";
+    fileToChoose = home.file ("eight.voxlet");
+    view->songCommands->save();
+    ASSERT_FALSE (view->songCommands->isModified());
+    const auto scrollBefore = view->midiRegion->horizontalBar.getMaximumRangeLimit();
+
+    // Select all, duplicate six times: each copy goes after the last.
+    auto& panel = *view->midiRegion->notePanel;
+    panel.grabKeyboardFocus();
+    ASSERT_TRUE (panel.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0), &panel));
+
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE (panel.keyPressed (juce::KeyPress ('d', juce::ModifierKeys::ctrlModifier, 0), &panel));
+
+    pumpMessagesFor (20);
+    view->settle();
+    EXPECT_EQ (view->document.notes().size(), 56u);
+    EXPECT_EQ (view->metadata.numberOfBars, 53) << "the last copy ends in bar 53";
+    EXPECT_GT (view->midiRegion->horizontalBar.getMaximumRangeLimit(), scrollBefore);
+
+    for (int i = 0; i < 6; ++i)
+        view->document.undo();
+
+    pumpMessagesFor (20);
+    view->settle();
+    EXPECT_EQ (view->metadata.numberOfBars, 8);
+    EXPECT_FALSE (view->songCommands->isModified());
+    EXPECT_EQ (view->midiRegion->horizontalBar.getMaximumRangeLimit(), scrollBefore);
+
+    // A note drawn past the end grows the song; undone, the song is as long as before.
+    drawAt (*view, 16 * bar + 100, 60);
+    view->settle();
+    EXPECT_EQ (view->metadata.numberOfBars, 17);
+    view->document.undo();
+    pumpMessagesFor (20);
+    view->settle();
+    EXPECT_EQ (view->metadata.numberOfBars, 8);
+    EXPECT_FALSE (view->songCommands->isModified());
+
+    // A dropped or opened file's own length is kept however few its notes.
+    home.file (".quillo/midi.json").deleteFile();
+    SongFile::Contents song;
+    ASSERT_EQ (SongFile::read (fileToChoose.loadFileAsString(), song), "");
+    song.score.metadata.numberOfBars = 30;
+    fileToChoose.replaceWithText (SongFile::write (song));
+    view->songCommands->openFile (fileToChoose);
+    pumpMessagesFor (20);
+    view->settle();
+    EXPECT_EQ (view->metadata.numberOfBars, 30);
+}
+
+// A tempo typed before the first note is drawn is the song's tempo.
+TEST_F (SongTest, ATempoTypedIntoTheEmptyRollIsKeptByTheFirstNote)
+{
+    auto view = open();
+    ASSERT_EQ (view->state.get(), StateController::empty);
+    enter (*view->trackMonitor->tempoController, "90");
+    drawAt (*view, 0, 64);
+    view->settle();
+    ASSERT_EQ (view->state.get(), StateController::loaded);
+    EXPECT_EQ (view->tempoEditor.getTempoChanges(), listOf<tempoChange> ({ { 0, 90.0 } }));
+    EXPECT_EQ (view->metadata.tempoChanges, listOf<tempoChange> ({ { 0, 90.0 } }));
+}
+
+// A render never changes what is selected: a note moved with the keys stays selected when
+// the live render of the move arrives, and the next key moves it again.
+TEST_F (SongTest, ALiveRenderLeavesTheSelection)
+{
+    liveRendering = true;
+    auto view = open();
+    view->newSong();
+    auto& panel = *view->midiRegion->notePanel;
+    panel.setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 } }));
+    type (*view, utf8 ("你好"));
+    const auto upToDate = [&] { return view->wavHandler->wavReady && ! view->wavHandler->isOutOfDate() && ! view->liveRender->isWorking(); };
+    ASSERT_TRUE (pumpMessagesUntil (upToDate, 3000));
+
+    const auto first = view->document.idsInOrder()[0];
+    panel.selectOnly ({ first });
+    const auto up = juce::KeyPress (juce::KeyPress::upKey);
+
+    for (int press = 1; press <= 3; ++press)
+    {
+        const auto renders = view->liveRender->folder().getNumberOfChildFiles (juce::File::findFiles, "*.wav");
+        ASSERT_TRUE (panel.keyPressed (up, &panel)) << press;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return upToDate() && view->liveRender->folder().getNumberOfChildFiles (juce::File::findFiles, "*.wav") > renders; }, 3000)) << press;
+        EXPECT_EQ (panel.selectedIds(), std::vector<int> { first }) << press;
+        EXPECT_EQ (view->document.notes().at (first).pitch, 60 + press) << press;
+    }
+
+    // Generate locks the notes and gives the selection back when it ends.
+    type (*view, utf8 ("你們"));
+    generate (*view);
+    EXPECT_EQ (panel.selectedIds(), std::vector<int> { first });
 }
