@@ -4,6 +4,8 @@
 #include "score/ScoreJson.h"
 #include "score/TempoMap.h"
 
+#include <algorithm>
+
 ScoreKeeper::ScoreKeeper (MainView& mainView)
     : view (mainView)
 {
@@ -57,8 +59,11 @@ void ScoreKeeper::handleAsyncUpdate()
     // The WAV is judged against exactly the request generate would send now (the sung
     // notes, without what plays beside the voice), so a generated WAV is never taken for
     // out of date and sung again.
-    auto sung = buildRequest (false);
-    const auto digest = WavHandler::digestOf (sung);
+    // With every note sung and nothing beside the voice that is the saved text itself.
+    const auto& notes = request.instruments.getReference (0).notes;
+    const auto asSaved = request.accompaniment.isEmpty() && std::none_of (notes.begin(), notes.end(), [] (const vocalNote& note) { return note.word.isEmpty(); });
+    auto sung = asSaved ? request : buildRequest (false);
+    const auto digest = asSaved ? WavHandler::digestOfText (text) : WavHandler::digestOf (sung);
     view.wavHandler->setCurrentScore (digest);
     view.listening->songSettled (std::move (sung), digest);
     view.songCommands->judge (text);
