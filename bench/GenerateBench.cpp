@@ -48,6 +48,10 @@ int main()
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
             }
 
+            // Generate on a song the player already holds only writes it out: the player is
+            // emptied, so each run is sung (from run 2 out of the phrase cache).
+            view.wavHandler->forgetWav();
+            view.settle();
             const auto previous = view.config.wavFile;
             const auto start = juce::Time::getMillisecondCounterHiRes();
             view.generateButton->generateButton->triggerClick();
