@@ -193,6 +193,61 @@ juce::String replaceWords (const juce::String& text, int index, const juce::Stri
     return result + juce::String::repeatedString (gap, juce::jmax (0, index - existing)) + tail;
 }
 
+juce::String arrangeWords (const juce::String& text, const std::vector<int>& order)
+{
+    std::vector<Token> words;
+
+    for (const auto& token : tokensOf (text))
+        if (takesANote (token.character))
+            words.push_back (token);
+
+    const auto count = (int) words.size();
+    std::vector<bool> kept ((size_t) count, false);
+
+    for (const auto index : order)
+        if (index >= 0 && index < count)
+            kept[(size_t) index] = true;
+
+    // The words kept, in their new order; and the gaps before each of them (the last
+    // entry: the gaps after them all).
+    std::vector<int> survivors;
+    std::vector<int> gapsBefore (1, 0);
+
+    for (const auto index : order)
+    {
+        if (index >= 0 && index < count)
+        {
+            survivors.push_back (index);
+            gapsBefore.push_back (0);
+        }
+        else if (index < 0)
+        {
+            ++gapsBefore.back();
+        }
+    }
+
+    const auto gap = juce::String::charToString (0xFF3F);
+    juce::String result;
+    int from = 0, slot = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& token = words[(size_t) i];
+        result += text.substring (from, token.begin);
+        from = token.end;
+
+        if (! kept[(size_t) i])
+            continue;
+
+        // This place takes the next kept word in the new order.
+        const auto& word = words[(size_t) survivors[(size_t) slot]];
+        result += juce::String::repeatedString (gap, gapsBefore[(size_t) slot]) + text.substring (word.begin, word.end);
+        ++slot;
+    }
+
+    return result + text.substring (from) + juce::String::repeatedString (gap, gapsBefore.back());
+}
+
 int countSung (const juce::String& text)
 {
     int count = 0;

@@ -38,6 +38,13 @@ juce::StringArray lyricReadings (const juce::String& text);
 // A replaced word loses its reading mark; words past the end follow gaps up to `index`.
 juce::String replaceWords (const juce::String& text, int index, const juce::StringArray& words);
 
+// The text with its words (as splitLyrics() counts them) in a new order: `order` names, for
+// each word of the result in turn, the word of the text it is (0-based), or -1 for a word
+// gap ("＿"). A word of the text not named is taken out with its reading mark. The places
+// of the words named stay where they were and take the words in their new order; a gap goes
+// just before the word that follows it, or at the end. Everything else stays as it is.
+juce::String arrangeWords (const juce::String& text, const std::vector<int>& order);
+
 // How many characters of the text are sung, continuations included.
 int countSung (const juce::String& text);
 

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
-std::vector<int> SongDocument::idsInOrder() const
+namespace
+{
+std::vector<int> orderOf (const std::map<int, vocalNote>& records)
 {
     std::vector<std::pair<int, const vocalNote*>> order;
     order.reserve (records.size());
@@ -27,6 +30,9 @@ std::vector<int> SongDocument::idsInOrder() const
 
     return ids;
 }
+} // namespace
+
+std::vector<int> SongDocument::idsInOrder() const { return orderOf (records); }
 
 std::set<int> SongDocument::overlapping() const
 {
@@ -168,8 +174,61 @@ int SongDocument::place (const vocalNote& note)
 
 void SongDocument::edit (std::vector<NoteChange> changes)
 {
-    if (! changes.empty())
-        perform (actionFor (std::move (changes)));
+    if (changes.empty())
+        return;
+
+    // Each word stays on its note, in the same step: a note made among others takes a gap,
+    // a note removed takes its word out, a note moved past another takes its word along.
+    const auto lyricsAfter = wordsKeptFor (changes);
+    perform (actionFor (std::move (changes)));
+
+    if (lyricsAfter != lyricsText)
+        perform (std::make_unique<SwapAction<juce::String>> (
+            lyricsText, lyricsAfter, [this] (const juce::String& value) { setLyrics (value); }, 1 + lyricsAfter.length() / 64));
+}
+
+juce::String SongDocument::wordsKeptFor (const std::vector<NoteChange>& changes) const
+{
+    const auto before = idsInOrder();
+    auto after = records;
+
+    for (const auto& change : changes)
+    {
+        if (change.after.has_value())
+            after[change.id] = kept (*change.after);
+        else
+            after.erase (change.id);
+    }
+
+    const auto words = (int) splitLyrics (lyricsText).size();
+    std::map<int, int> wordOf; // note id to its word's index, for the notes that have one
+
+    for (int i = 0; i < words && i < (int) before.size(); ++i)
+        wordOf[before[(size_t) i]] = i;
+
+    // The notes in their new order, each with its word or a gap; gaps after the last note
+    // with a word are left out, so a note drawn after them takes the next word typed.
+    std::vector<int> order;
+    size_t lastWorded = 0;
+
+    for (const auto id : orderOf (after))
+    {
+        const auto found = wordOf.find (id);
+        order.push_back (found != wordOf.end() ? found->second : -1);
+
+        if (found != wordOf.end())
+            lastWorded = order.size();
+    }
+
+    order.resize (lastWorded);
+
+    // The words typed ahead of the notes follow them as they were.
+    for (int i = (int) before.size(); i < words; ++i)
+        order.push_back (i);
+
+    std::vector<int> same ((size_t) words);
+    std::iota (same.begin(), same.end(), 0);
+    return order == same ? lyricsText : arrangeWords (lyricsText, order);
 }
 
 std::unique_ptr<juce::UndoableAction> SongDocument::actionFor (std::vector<NoteChange> changes)

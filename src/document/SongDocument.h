@@ -137,7 +137,8 @@ public:
     // Performs an edit as part of the step under way.
     void perform (std::unique_ptr<juce::UndoableAction> action) { history.perform (action.release()); }
 
-    // The notes change as `changes` say (their after side), as part of the step under way.
+    // The notes change as `changes` say (their after side), as part of the step under way,
+    // and the lyrics with them, so each word stays on its note.
     void edit (std::vector<NoteChange> changes);
 
     // The action edit() performs, for an owner to combine with its own.
@@ -153,6 +154,9 @@ public:
 
 private:
     void apply (const std::vector<NoteChange>& changes, bool forward);
+
+    // The lyrics with each word still on its note once `changes` are made.
+    juce::String wordsKeptFor (const std::vector<NoteChange>& changes) const;
     void tell (const std::function<void (Listener&)>& news)
     {
         for (auto* listener : listeners)

@@ -173,27 +173,32 @@ TEST_F (EditingTest, EachShortcutChangesTheScoreAndUndoesInItsSteps)
         std::vector<K> keys;
         int steps; // undo steps the keys made
         std::vector<Placed> after;
+        const char* words; // of the notes in time order, "＿" for a gap
     };
 
+    // The notes 一 二 三, and the words typed ahead for notes to come.
     const Case cases[] = {
-        { "Backspace", 480, 960, 0, { K (K::backspaceKey) }, 1, { { 0, 480, 60 }, { 960, 1440, 64 } } },
-        { "Delete", 480, 960, 0, { K (K::deleteKey) }, 1, { { 0, 480, 60 }, { 960, 1440, 64 } } },
-        { "Ctrl+A, Delete", 0, 0, 0, { K ('a', ctrl, 0), K (K::deleteKey) }, 1, {} },
-        { "Up", 480, 960, 0, { K (K::upKey) }, 1, { { 0, 480, 60 }, { 480, 960, 63 }, { 960, 1440, 64 } } },
-        { "Down", 480, 960, 0, { K (K::downKey) }, 1, { { 0, 480, 60 }, { 480, 960, 61 }, { 960, 1440, 64 } } },
-        { "Shift+Up", 480, 960, 0, { K (K::upKey, shift, 0) }, 1, { { 0, 480, 60 }, { 480, 960, 74 }, { 960, 1440, 64 } } },
-        { "Shift+Down", 480, 960, 0, { K (K::downKey, shift, 0) }, 1, { { 0, 480, 60 }, { 480, 960, 50 }, { 960, 1440, 64 } } },
-        { "Right, a grid step", 480, 960, 0, { K (K::rightKey) }, 1, { { 0, 480, 60 }, { 960, 1440, 62 }, { 960, 1440, 64 } } },
-        { "Left twice", 960, 1440, 0, { K (K::leftKey), K (K::leftKey) }, 2, { { 0, 480, 60 }, { 0, 480, 64 }, { 480, 960, 62 } } },
-        { "Ctrl+D", 0, 960, 0, { K ('d', ctrl, 0) }, 1, { { 0, 480, 60 }, { 480, 960, 62 }, { 960, 1440, 64 }, { 960, 1440, 60 }, { 1440, 1920, 62 } } },
-        { "Ctrl+C, Ctrl+V", 0, 960, 3840, { K ('c', ctrl, 0), K ('v', ctrl, 0) }, 1, { { 0, 480, 60 }, { 480, 960, 62 }, { 960, 1440, 64 }, { 3840, 4320, 60 }, { 4320, 4800, 62 } } },
-        { "Ctrl+X, Ctrl+V", 0, 480, 1920, { K ('x', ctrl, 0), K ('v', ctrl, 0) }, 2, { { 480, 960, 62 }, { 960, 1440, 64 }, { 1920, 2400, 60 } } },
+        { "Backspace", 480, 960, 0, { K (K::backspaceKey) }, 1, { { 0, 480, 60 }, { 960, 1440, 64 } }, "一三" },
+        { "Delete", 480, 960, 0, { K (K::deleteKey) }, 1, { { 0, 480, 60 }, { 960, 1440, 64 } }, "一三" },
+        { "Ctrl+A, Delete", 0, 0, 0, { K ('a', ctrl, 0), K (K::deleteKey) }, 1, {}, "" },
+        { "Up", 480, 960, 0, { K (K::upKey) }, 1, { { 0, 480, 60 }, { 480, 960, 63 }, { 960, 1440, 64 } }, "一二三" },
+        { "Down", 480, 960, 0, { K (K::downKey) }, 1, { { 0, 480, 60 }, { 480, 960, 61 }, { 960, 1440, 64 } }, "一二三" },
+        { "Shift+Up", 480, 960, 0, { K (K::upKey, shift, 0) }, 1, { { 0, 480, 60 }, { 480, 960, 74 }, { 960, 1440, 64 } }, "一二三" },
+        { "Shift+Down", 480, 960, 0, { K (K::downKey, shift, 0) }, 1, { { 0, 480, 60 }, { 480, 960, 50 }, { 960, 1440, 64 } }, "一二三" },
+        { "Right, a grid step", 480, 960, 0, { K (K::rightKey) }, 1, { { 0, 480, 60 }, { 960, 1440, 62 }, { 960, 1440, 64 } }, "一二三" },
+        // A note moved past another takes its word along.
+        { "Left twice", 960, 1440, 0, { K (K::leftKey), K (K::leftKey) }, 2, { { 0, 480, 60 }, { 0, 480, 64 }, { 480, 960, 62 } }, "一三二" },
+        // A copy among the notes takes a gap; one after them all the next word typed.
+        { "Ctrl+D", 0, 960, 0, { K ('d', ctrl, 0) }, 1, { { 0, 480, 60 }, { 480, 960, 62 }, { 960, 1440, 64 }, { 960, 1440, 60 }, { 1440, 1920, 62 } }, "一二＿三四" },
+        { "Ctrl+C, Ctrl+V", 0, 960, 3840, { K ('c', ctrl, 0), K ('v', ctrl, 0) }, 1, { { 0, 480, 60 }, { 480, 960, 62 }, { 960, 1440, 64 }, { 3840, 4320, 60 }, { 4320, 4800, 62 } }, "一二三四五" },
+        { "Ctrl+X, Ctrl+V", 0, 480, 1920, { K ('x', ctrl, 0), K ('v', ctrl, 0) }, 2, { { 480, 960, 62 }, { 960, 1440, 64 }, { 1920, 2400, 60 } }, "二三四" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         panel().setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 }, { 960, 1440, {}, 64 } }));
+        view->document.setLyrics (utf8 ("一二三四五六七八"));
         select (c.selectFrom, c.selectTo);
         view->midiRegion->setPlayPosition (c.playhead);
         pumpMessagesFor (30);
@@ -209,9 +214,11 @@ TEST_F (EditingTest, EachShortcutChangesTheScoreAndUndoesInItsSteps)
         EXPECT_EQ (stored(), placed());
         EXPECT_EQ (documentAndRoll().first, documentAndRoll().second);
 
-        // The words follow the notes in time order.
-        for (size_t i = 0; i < panel().noteBox.notes.size(); ++i)
-            EXPECT_EQ (panel().noteBox.notes[i]->word, juce::String::charToString (utf8 ("一二三四五六七八")[(int) i]));
+        // Each word stays on its note.
+        juce::String words;
+        for (const auto& note : panel().noteBox.notes)
+            words += note->word.isEmpty() ? utf8 ("＿") : note->word;
+        EXPECT_EQ (words, utf8 (c.words));
 
         for (int i = 0; i < c.steps; ++i)
             press (K ('z', ctrl, 0));

@@ -869,9 +869,13 @@ TEST_F (SongTest, TheWavIsMarkedOutOfDateByEachKindOfChangeAndClearedByAGenerati
         EXPECT_FALSE (view->midiRegion->timeLine->audioOutOfDate) << change.name;
     }
 
-    // A note drawn before the others moves every word along.
+    // A note drawn before the others takes no word: what is sung, and so the WAV, is as
+    // it was, until the note is given a word.
     drawAt (*view, 0, 64);
     ASSERT_EQ (view->midiRegion->notePanel->noteBox.notes.size(), 3u);
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("＿你好"));
+    EXPECT_FALSE (view->wavHandler->isOutOfDate());
+    type (*view, utf8 ("啊你好"));
     EXPECT_TRUE (view->wavHandler->isOutOfDate());
 
     generate (*view);
@@ -1158,8 +1162,8 @@ TEST_F (SongTest, LiveRenderingFollowsEachChangeWithoutLockingAnything)
         { "words", [&] { type (*view, utf8 ("你們")); }, [] (const juce::var& sent) { return sent["instruments"][0]["notes"][1]["word"].toString() == utf8 ("們"); } },
         { "tempo", [&] { enter (*view->trackMonitor->tempoController, "90"); }, [] (const juce::var& sent) { return (double) sent["metadata"]["tempoChanges"][0]["tempo"] == 90.0; } },
         { "voice", [&] { view->voiceBox.setSelectedId (VoiceListLookAndFeel::femaleId, juce::sendNotificationSync); }, [] (const juce::var& sent) { return sent["voice"]["model"].toString().contains ("female"); } },
-        // A note drawn before the others moves the words along.
-        { "notes", [&] { drawAt (*view, 0, 64); }, [] (const juce::var& sent) { return (int) sent["instruments"][0]["notes"][0]["start"] == 0 && (int) sent["instruments"][0]["notes"][0]["pitch"] == 64; } },
+        // A note drawn before the others, given a word.
+        { "notes", [&] { drawAt (*view, 0, 64); type (*view, utf8 ("啊你們")); }, [] (const juce::var& sent) { return (int) sent["instruments"][0]["notes"][0]["start"] == 0 && (int) sent["instruments"][0]["notes"][0]["pitch"] == 64; } },
     };
 
     for (const auto& change : changes)
@@ -1527,4 +1531,40 @@ TEST_F (SongTest, ALiveRenderLeavesTheSelection)
     type (*view, utf8 ("你們"));
     generate (*view);
     EXPECT_EQ (panel.selectedIds(), std::vector<int> { first });
+}
+
+// A stray click among the notes draws a note that takes no word: every later word stays
+// on its note, and the lyrics field shows a gap where the note went. Deleting a note takes
+// its word out. Each is one undo step with its note.
+TEST_F (SongTest, ANoteDrawnOrDeletedAmongOthersLeavesTheOtherWordsOnTheirNotes)
+{
+    auto view = open();
+    view->newSong();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 960, 1440, {}, 62 }, { 1920, 2400, {}, 64 } }));
+    type (*view, utf8 ("天上星"));
+    const auto words = [&] {
+        juce::StringArray sung;
+        for (const auto& note : view->document.notesWithWords (true))
+            sung.add (juce::String (note.start) + ":" + note.word);
+        return sung;
+    };
+    const auto before = words();
+
+    drawAt (*view, 480, 67);
+    ASSERT_EQ (view->document.notes().size(), 4u);
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("天＿上星"));
+    EXPECT_EQ (words().joinIntoString ("|"), utf8 ("0:天|480:|960:上|1920:星"));
+
+    view->document.undo();
+    pumpMessagesFor (20);
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("天上星"));
+    EXPECT_EQ (words(), before);
+
+    // The middle note selected and deleted with the key.
+    auto& panel = *view->midiRegion->notePanel;
+    panel.selectOnly ({ view->document.idsInOrder()[1] });
+    ASSERT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey), &panel));
+    pumpMessagesFor (20);
+    EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("天星"));
+    EXPECT_EQ (words().joinIntoString ("|"), utf8 ("0:天|1920:星"));
 }

@@ -230,3 +230,54 @@ TEST_F (SongDocumentTest, TheRequestSingsTheLyricsInNoteOrderWithTheHeaderAndVoi
     EXPECT_EQ (kept[2].pitch, 62);
     EXPECT_TRUE (kept[2].word.isEmpty());
 }
+
+// Each word stays on its note whatever is done to the notes around it, in the same undo
+// step: a note made among others takes a gap, a note removed takes its word out, a note
+// moved past another takes its word along, and a note made after them all takes the next
+// word typed ahead.
+TEST_F (SongDocumentTest, EachWordStaysOnItsNote)
+{
+    // The notes in order: ids[1] at 0, ids[2] at 480, ids[0] at 960.
+    const auto a = ids[1], b = ids[2], c = ids[0];
+    const auto noteAt = [] (int start, int pitch) { return vocalNote { start, start + 240, {}, pitch }; };
+
+    const struct
+    {
+        const char* name;
+        const char* lyrics;
+        std::function<std::vector<NoteChange> (SongDocument&)> changes;
+        const char* expected;
+    } cases[] = {
+        { "a note drawn between two", "天上，星", [] (SongDocument& d) { return std::vector<NoteChange> { { d.newId(), {}, vocalNote { 240, 400, {}, 61 } } }; }, "天＿上，星" },
+        { "a note removed", "天上，星", [&] (SongDocument& d) { return std::vector<NoteChange> { { b, d.notes().at (b), {} } }; }, "天，星" },
+        { "a note moved past the next", "天上星", [&] (SongDocument& d) { return std::vector<NoteChange> { { a, d.notes().at (a), SongDocument::moved (d.notes().at (a), 600, 700, 60) } }; }, "上天星" },
+        { "a note drawn after them all takes the next word", "天上星空", [&] (SongDocument& d) { return std::vector<NoteChange> { { d.newId(), {}, noteAt (1920, 60) } }; }, "天上星空" },
+        { "copies among others", "天上星", [&] (SongDocument& d) { return std::vector<NoteChange> { { d.newId(), {}, noteAt (100, 60) }, { d.newId(), {}, noteAt (600, 62) } }; }, "天＿上＿星" },
+        { "a note without a word moved before one with", "天", [&] (SongDocument& d) { return std::vector<NoteChange> { { c, d.notes().at (c), SongDocument::moved (d.notes().at (c), 0, 100, 50) } }; }, "＿天" },
+    };
+
+    for (const auto& test : cases)
+    {
+        SongDocument fresh;
+        const auto made = fresh.replaceNotes (listOf<vocalNote> ({ { 960, 1440, {}, 64 }, { 0, 480, {}, 60 }, { 480, 960, {}, 62 } }));
+        ASSERT_EQ (made, ids);
+        fresh.setLyrics (utf8 (test.lyrics));
+        const auto sung = [&fresh] {
+            juce::StringArray words;
+            for (const auto& note : fresh.notesWithWords (true))
+                words.add (note.word);
+            return words;
+        };
+        const auto before = sung();
+
+        fresh.beginStep();
+        fresh.edit (test.changes (fresh));
+        EXPECT_EQ (fresh.lyrics(), utf8 (test.expected)) << test.name;
+
+        // One step: undone, the notes and their words are back together.
+        ASSERT_TRUE (fresh.undo()) << test.name;
+        EXPECT_EQ (fresh.lyrics(), utf8 (test.lyrics)) << test.name;
+        EXPECT_EQ (sung(), before) << test.name;
+        EXPECT_FALSE (fresh.canUndo()) << test.name;
+    }
+}

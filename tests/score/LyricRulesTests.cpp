@@ -147,6 +147,28 @@ TEST (LyricRulesTest, ReplacingWordsKeepsEverythingElseInPlace)
     }
 }
 
+TEST (LyricRulesTest, WordsRearrangedKeepTheirMarksAndTheTextAroundThem)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<int> order;
+        const char* expected;
+    } cases[] = {
+        { "天空，好藍", { 0, 1, 2, 3 }, "天空，好藍" },
+        { "天空，好藍", { 0, -1, 1, 2, 3 }, "天＿空，好藍" }, // a gap goes before the word after it
+        { "天空，好藍", { 0, 2, 3 }, "天，好藍" }, // a word taken out, its comma stays
+        { "天空，好藍", { 1, 0, 2, 3 }, "空天，好藍" }, // two words swap places
+        { "行(hang2)走", { 1, 0 }, "走行(hang2)" }, // a word moves with its mark
+        { "天空", { 0, 1, -1 }, "天空＿" }, // a gap after them all
+        { "天\n空", { 1 }, "\n空" },
+        { "天＿空", { 0, 2 }, "天空" }, // a gap is a word like any other
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (arrangeWords (juce::String (juce::CharPointer_UTF8 (c.text)), c.order), juce::String (juce::CharPointer_UTF8 (c.expected))) << c.text;
+}
+
 TEST (LyricRulesTest, ADashHoldsTheSyllableBeforeOnItsOwnNote)
 {
     const auto text = juce::String (juce::CharPointer_UTF8 ("天-空－－，好(hao3)-"));
