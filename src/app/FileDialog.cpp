@@ -1,5 +1,7 @@
 #include "FileDialog.h"
 
+#include "FieldFocus.h"
+
 void FileDialog::choose (bool saving, const juce::String& title, const juce::File& start, const juce::String& patterns, std::function<void (const juce::File&)> chosen)
 {
     chooser = std::make_unique<juce::FileChooser> (title, start, patterns, false);
@@ -11,25 +13,10 @@ void FileDialog::choose (bool saving, const juce::String& title, const juce::Fil
             chosen (file);
     });
 
-    // Once the window manager has made the dialog's window the active one.
-    if (saving)
-        if (auto* field = nameFieldOnScreen())
-            focusWhenActive (juce::Component::SafePointer<juce::TextEditor> (field), 40);
-}
-
-void FileDialog::focusWhenActive (juce::Component::SafePointer<juce::TextEditor> field, int triesLeft)
-{
-    if (field == nullptr || triesLeft <= 0)
-        return;
-
-    if (auto* peer = field->getPeer(); peer != nullptr && peer->isFocused())
-    {
-        field->grabKeyboardFocus();
-        field->selectAll();
-        return;
-    }
-
-    juce::Timer::callAfterDelay (50, [field, triesLeft] { focusWhenActive (field, triesLeft - 1); });
+    // Once the window manager has made the dialog's window the active one, its name field
+    // takes the keys, to save or to open alike.
+    if (auto* field = nameFieldOnScreen())
+        FieldFocus::give (*field, saving);
 }
 
 juce::TextEditor* FileDialog::nameFieldOnScreen()

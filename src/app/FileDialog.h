@@ -14,7 +14,6 @@ public:
 
 private:
     static juce::TextEditor* nameFieldOnScreen();
-    static void focusWhenActive (juce::Component::SafePointer<juce::TextEditor> field, int triesLeft);
 
     std::unique_ptr<juce::FileChooser> chooser;
 };

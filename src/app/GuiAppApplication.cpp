@@ -83,6 +83,22 @@ GuiAppApplication::MainWindow::MainWindow (const juce::String& name, const juce:
     setVisible (true);
 }
 
+void GuiAppApplication::MainWindow::focusGained (FocusChangeType)
+{
+    if (auto* view = getContentComponent())
+        view->grabKeyboardFocus();
+}
+
+void GuiAppApplication::MainWindow::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+
+    // Active again with nothing of its own focused: the view takes the keys.
+    if (auto* view = getContentComponent(); view != nullptr && isActiveWindow())
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused == nullptr || focused == this || ! isParentOf (focused))
+            view->grabKeyboardFocus();
+}
+
 GuiAppApplication::MainWindow::~MainWindow()
 {
     stopTimer();

@@ -46,6 +46,11 @@ public:
         // the view itself never gets smaller than the minimum.
         void keepViewAtMinimum (int minimumWidth, int minimumHeight);
 
+        // The keys belong to the view: when the window itself has the keyboard (at start,
+        // once a message box, a menu or a list has closed) it hands it to the view.
+        void focusGained (FocusChangeType cause) override;
+        void activeWindowStatusChanged() override;
+
     private:
         void timerCallback() override;
 

@@ -1,5 +1,6 @@
 #include "NoteReadings.h"
 
+#include "FieldFocus.h"
 #include "score/Pinyin.h"
 
 NoteReadings::NoteReadings (SongDocument& d, NotePanel& p, Settings& settings)
@@ -23,6 +24,9 @@ NoteReadings::NoteReadings (SongDocument& d, NotePanel& p, Settings& settings)
                                          typed (window->getTextEditorContents ("pinyin"));
                                  }),
                                  true);
+
+        if (auto* field = window->getTextEditor ("pinyin"))
+            FieldFocus::give (*field, false);
     };
 
     api.onAnswer = [this] (const std::vector<int>& ids, const ReadingsApi::Answer& answer) {
@@ -168,6 +172,10 @@ void NoteReadings::choose (int id, int item)
 
 void NoteReadings::typed (int id, const juce::String& pinyin)
 {
+    // Nothing typed: nothing chosen, and nothing to refuse.
+    if (pinyin.trim().isEmpty())
+        return;
+
     if (const auto numbered = Pinyin::toNumbered (pinyin); numbered.isNotEmpty())
         return setReading (id, numbered);
 

@@ -215,3 +215,91 @@ TEST (MainWindow, QuitsAtOnceWhileARequestHangs)
     const auto settings = juce::JSON::parse (home.get().getChildFile (".quillo/config.json").loadFileAsString());
     EXPECT_TRUE (settings.hasProperty ("lyrics"));
 }
+
+namespace
+{
+// Keys as a user types them: to whichever window has the keyboard.
+void typeKeys (const juce::StringArray& keys)
+{
+    for (const auto& key : keys)
+        X11Session::run ({ "xdotool", "key", "--delay", "40", key });
+}
+
+void typeText (const juce::String& text) { X11Session::run ({ "xdotool", "type", "--delay", "40", text }); }
+
+// Shown and made the active window by the window manager, as the user sees it before typing.
+bool windowShown (const X11Session& session, const juce::String& title, int timeoutMs)
+{
+    const auto id = session.waitForWindow (title, timeoutMs);
+
+    for (int waited = 0; id.isNotEmpty() && waited <= timeoutMs; waited += 50)
+    {
+        if (X11Session::run ({ "xdotool", "getwindowfocus" }).trim() == id)
+            return true;
+
+        juce::Thread::sleep (50);
+    }
+
+    return false;
+}
+} // namespace
+
+// The keys reach the program without a click: at start, in the dialogs' name fields as they
+// open, and again once a message box has closed.
+TEST (MainWindow, KeysReachTheProgramFromTheStartAndAfterEveryDialog)
+{
+    X11Session session;
+    ASSERT_TRUE (session.problem().isEmpty()) << session.problem();
+
+    FakeService service;
+    service.answer ("GET", "/music/api/plugin/v1/verification/0.11.2", { 200, "{}" });
+
+    TemporaryFolder home;
+    const auto notASong = home.get().getChildFile ("bad.voxlet");
+    notASong.replaceWithText ("not a song");
+    RunningApp app (home.get(), { "VOXLET_SERVICE_URL=" + service.baseUrl() });
+    ASSERT_TRUE (app.started);
+    const auto window = session.waitForWindow ("Voxlet .*", windowTimeoutMs, 1000);
+    ASSERT_TRUE (window.isNotEmpty());
+
+    // Ctrl+S with no click in the window: the save dialog, once the version check is over.
+    auto saving = false;
+
+    for (int tries = 0; tries < 40 && ! saving; ++tries)
+    {
+        typeKeys ({ "ctrl+s" });
+        saving = windowShown (session, "Save the song", 500);
+    }
+
+    ASSERT_TRUE (saving) << "Ctrl+S went nowhere";
+
+    // The name typed at once goes into the dialog's field.
+    typeText ("mysong");
+    typeKeys ({ "Return" });
+    const auto saved = [&] { return home.get().findChildFiles (juce::File::findFiles, true, "mysong.voxlet").size() == 1; };
+
+    for (int waited = 0; waited < windowTimeoutMs && ! saved(); waited += 50)
+        juce::Thread::sleep (50);
+
+    ASSERT_TRUE (saved()) << "the typed name was lost";
+
+    // The open dialog's field takes typing too (it opens in the saved song's folder); a
+    // file that is no song is said so.
+    typeKeys ({ "ctrl+o" });
+    ASSERT_TRUE (windowShown (session, "Open a song", windowTimeoutMs));
+    typeText (notASong.getFileName());
+    typeKeys ({ "Return" });
+    ASSERT_TRUE (windowShown (session, "Cannot open bad.voxlet", windowTimeoutMs));
+
+    // Closed with Return, the box gives the keys back: Ctrl+Shift+S works at once.
+    typeKeys ({ "Return" });
+
+    for (int waited = 0; waited < windowTimeoutMs && session.waitForWindow ("Cannot open bad.voxlet", 0).isNotEmpty(); waited += 50)
+        juce::Thread::sleep (50);
+
+    typeKeys ({ "ctrl+shift+s" });
+    EXPECT_TRUE (windowShown (session, "Save the song", windowTimeoutMs)) << "Ctrl+Shift+S went nowhere after the message box";
+
+    typeKeys ({ "Escape" });
+    ASSERT_TRUE (app.closeAndWait (session, window, quitTimeoutMs));
+}
