@@ -74,6 +74,8 @@ void Config::load()
     lyrics = values.getProperty ("lyrics", {}).toString();
     midiFile = values.getProperty ("midiFile", {}).toString();
     wavScore = values.getProperty ("wavScore", {}).toString();
+    generatingJob = values.getProperty ("generatingJob", {}).toString();
+    generatingScore = values.getProperty ("generatingScore", {}).toString();
     voice = values.getProperty ("voice", {}).toString();
     grid = (int) values.getProperty ("grid", 0);
     editMode = values.getProperty ("editMode", {}).toString();
@@ -109,6 +111,8 @@ bool Config::save()
     values->setProperty ("lyrics", lyrics);
     values->setProperty ("midiFile", midiFile);
     values->setProperty ("wavScore", wavScore);
+    values->setProperty ("generatingJob", generatingJob);
+    values->setProperty ("generatingScore", generatingScore);
     values->setProperty ("voice", voice);
     values->setProperty ("grid", grid);
     values->setProperty ("editMode", editMode);

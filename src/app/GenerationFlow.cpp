@@ -96,6 +96,34 @@ void GenerationFlow::leaveBusyState()
     view.repaint();
 }
 
+void GenerationFlow::resumeLastRun()
+{
+    auto& config = view.config;
+    const auto job = config.generatingJob, score = config.generatingScore;
+
+    if (job.isEmpty())
+        return;
+
+    auto& handler = *view.wavHandler;
+
+    if (score.isNotEmpty() && score == handler.currentDigest())
+    {
+        view.liveRender->cancel();
+        view.generateButton->generateButton->setVisible (false);
+        view.generateButton->cancelButton->setVisible (true);
+        view.midiRegion->notePanel->setBusy (true);
+        handler.resume (job, score);
+        return;
+    }
+
+    config.generatingJob = {};
+    config.generatingScore = {};
+    view.notify (juce::MessageBoxIconType::InfoIcon,
+                 juce::String (juce::CharPointer_UTF8 ("上次的歌聲生成沒有完成")),
+                 juce::String (juce::CharPointer_UTF8 ("程式關閉時正在生成的歌聲沒有保留下來：歌曲在那之後改過了。請再按一次「歌聲生成」。")),
+                 {});
+}
+
 void GenerationFlow::cancel()
 {
     view.wavHandler->cancel();

@@ -20,6 +20,11 @@ public:
     // Ends a generation under way as Cancel does.
     void cancel();
 
+    // At start: a generation the program was closed in the middle of is taken up when the
+    // song is the one it renders, as if generate had been pressed; otherwise the user is
+    // told that it was lost.
+    void resumeLastRun();
+
 private:
     // Shows the first sung note the voice cannot sing and says so; false when there is none.
     bool refuseUnsingable();

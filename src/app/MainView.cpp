@@ -296,6 +296,16 @@ void MainView::addGeneration()
     addAndMakeVisible (*generateButton);
     generation = std::make_unique<GenerationFlow> (*this);
     listening = std::make_unique<ListeningFlow> (*this);
+
+    // A generation the program was closed in the middle of, once the song as restored has
+    // been judged.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainView> (this)] {
+        if (safe != nullptr)
+        {
+            safe->settle();
+            safe->generation->resumeLastRun();
+        }
+    });
 }
 
 void MainView::connectConversion()

@@ -84,8 +84,29 @@ void WavHandler::startCreateWorker (const createVocalRequest& newRequest)
     startRequest();
 }
 
+void WavHandler::resume (const juce::String& job, const juce::String& digest)
+{
+    if (generating)
+        cancel();
+
+    ++runNumber;
+    generating = true;
+    jobEnded = false;
+    requestedScore = digest;
+    repaint();
+    tellIfMarkChanged();
+    onCreateVocalSuccess ({ job, {}, {}, {}, {}, {} });
+}
+
+void WavHandler::forgetRun()
+{
+    settings.generatingJob = {};
+    settings.generatingScore = {};
+}
+
 void WavHandler::cancel()
 {
+    forgetRun();
     ++runNumber;
     stopTimer();
     retireRequest();
@@ -102,6 +123,7 @@ void WavHandler::cancel()
 void WavHandler::fail (const juce::String& line, const juce::String& message)
 {
     Diagnostics::write (line);
+    forgetRun();
     stopTimer();
     generating = false;
 
@@ -116,6 +138,11 @@ void WavHandler::onCreateVocalSuccess (const vocalResult& job)
 
     uid = job.uid;
     progressValue.store (progressAfterCreate);
+
+    // Kept with the settings: closed before it ends, the program takes it up at the next
+    // start, as the service goes on rendering it.
+    settings.generatingJob = uid;
+    settings.generatingScore = requestedScore;
 
     if (onJobCreated)
         onJobCreated (uid);
@@ -244,6 +271,7 @@ void WavHandler::downloadFinished (const RequestFrame::Download& outcome)
     Diagnostics::write ("hadError: 0");
 
     generating = false;
+    forgetRun();
     loadWavFile (downloadTarget.getFullPathName(), requestedScore);
 
     if (wavReady && wavPath == downloadTarget.getFullPathName())

@@ -41,6 +41,14 @@ public:
     // drops every answer still on its way. The WAV loaded before stays loaded.
     void cancel();
 
+    // Takes up a generation the program was closed in the middle of: the service's job
+    // `job`, rendered from the request whose digest is `digest`, is waited for and loaded
+    // as generate's own.
+    void resume (const juce::String& job, const juce::String& digest);
+
+    // The digest of the score as it now stands (setCurrentScore()).
+    const juce::String& currentDigest() const { return currentScore; }
+
     // Loads a WAV into the player. On success it becomes the WAV shown and dragged out;
     // `renderedFrom` is the digest of the score it was rendered from, when known.
     void loadWavFile (const juce::String& path, const juce::String& renderedFrom = {});
@@ -127,6 +135,9 @@ private:
     void fail (const juce::String& line, const juce::String& message);
     std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file);
     void loaded (const juce::File& file, const juce::String& renderedFrom);
+
+    // No generation to take up at the next start.
+    void forgetRun();
 
     // Runs `action` once `worker` has ended, unless the run changed meanwhile.
     void whenFree (juce::Thread& worker, std::function<void()> action);

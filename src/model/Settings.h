@@ -29,6 +29,10 @@ struct Settings
     // out of date after a restart too; empty when not known.
     juce::String wavScore;
 
+    // A generation under way when the program closed: its job at the service (which goes on
+    // rendering it) and the digest of its request; empty when none.
+    juce::String generatingJob, generatingScore;
+
     // The user's choices, kept between runs: the voice model, the grid's item and the edit
     // mode ("draw" or "select"); empty or 0 when never chosen.
     juce::String voice;

@@ -1568,3 +1568,55 @@ TEST_F (SongTest, ANoteDrawnOrDeletedAmongOthersLeavesTheOtherWordsOnTheirNotes)
     EXPECT_EQ (view->lyricsEditor.getText(), utf8 ("天星"));
     EXPECT_EQ (words().joinIntoString ("|"), utf8 ("0:天|1920:星"));
 }
+
+// Closed in the middle of a generation, the program takes up the service's finished render
+// at the next start when the song is the one it renders; when the song changed before the
+// window closed, it says that render was lost.
+TEST_F (SongTest, AGenerationCutShortByClosingIsTakenUpAtTheNextStart)
+{
+    const auto creates = [this] { return service.requestsTo ("/music/api/plugin/v1/vocal").size(); };
+    const auto pending = [this] (const std::string& uid) {
+        service.answer ("POST", "/music/api/plugin/v1/vocal", { 201, R"({"uid": ")" + uid + R"(", "status": "pending"})" });
+        service.answer ("GET", "/music/api/plugin/v1/vocal/" + uid, { 200, R"({"uid": ")" + uid + R"(", "status": "running"})" });
+    };
+
+    pending ("j1");
+    auto view = open();
+    view->newSong();
+    view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 } }));
+    type (*view, utf8 ("你好"));
+    view->generateButton->generateButton->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! service.requestsTo ("/music/api/plugin/v1/vocal/j1").empty(); }, 3000));
+    view.reset();
+
+    // The service finished it while the program was closed.
+    answerGenerations();
+    view = open();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->wavHandler->wavReady && ! view->wavHandler->isGenerating(); }, 5000));
+    EXPECT_FALSE (view->wavHandler->isOutOfDate());
+    EXPECT_TRUE (juce::File (view->wavHandler->wavPath).isAChildOf (home.file ("Documents/quillo")));
+    EXPECT_FALSE (view->midiRegion->notePanel->noteBox.busy);
+    EXPECT_EQ (creates(), 1u) << "the song was sent again";
+    EXPECT_TRUE (shown.empty());
+
+    // Cut short again, with the words changed while it ran: the render is of another song.
+    pending ("j2");
+    type (*view, utf8 ("你們"));
+    view->generateButton->generateButton->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! service.requestsTo ("/music/api/plugin/v1/vocal/j2").empty(); }, 3000));
+    type (*view, utf8 ("我們"));
+    view.reset();
+
+    view = open();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shown.empty(); }, 3000));
+    EXPECT_TRUE (shown[0].message.contains (utf8 ("沒有保留"))) << shown[0].message;
+    EXPECT_FALSE (view->wavHandler->isGenerating());
+    EXPECT_FALSE (view->midiRegion->notePanel->noteBox.busy);
+
+    // Said once: the next start says nothing.
+    shown.clear();
+    view.reset();
+    view = open();
+    pumpMessagesFor (200);
+    EXPECT_TRUE (shown.empty());
+}
