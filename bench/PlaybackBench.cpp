@@ -4,6 +4,7 @@
 // xvfb-run -a build/bin/voxlet_playback_bench
 #include "BenchWindow.h"
 #include "support/NullSink.h"
+#include "support/Recorded.h"
 #include "support/X11Session.h"
 #include "VocalRenderer.h"
 
@@ -15,27 +16,6 @@ namespace
 {
 const char* const lyric = "天上的星星不說話地上的娃娃想媽媽天上的眼睛眨呀眨媽媽的心呀魯冰花";
 
-std::vector<float> samplesOf (const juce::File& wav)
-{
-    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (wav.createInputStream().release(), true));
-
-    if (reader == nullptr)
-        return {};
-
-    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
-    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
-}
-
-double rms (const std::vector<float>& samples, size_t from, size_t count)
-{
-    double sum = 0.0;
-
-    for (size_t i = from; i < from + count && i < samples.size(); ++i)
-        sum += (double) samples[i] * samples[i];
-
-    return std::sqrt (sum / (double) std::max ((size_t) 1, count));
-}
 } // namespace
 
 int main()
@@ -87,7 +67,7 @@ int main()
     if (auto* device = view.deviceManager.getCurrentAudioDevice())
         std::printf ("device %s: %d samples a block at %.0f Hz, %d of output latency\n", device->getName().toRawUTF8(), device->getCurrentBufferSizeSamples(), device->getCurrentSampleRate(), device->getOutputLatencyInSamples());
 
-    const auto wav = samplesOf (juce::File (view.wavHandler->wavPath));
+    const auto wav = Recorded::samplesOf (juce::File (view.wavHandler->wavPath));
 
     // Every core kept busy: a long song sung over and over in this process, as the embedded
     // service does, and as many spinning threads elsewhere as there are cores.
@@ -161,8 +141,8 @@ int main()
         if (there < 0)
             continue;
 
-        const auto expected = rms (wav, at, window10);
-        const auto heard = rms (recorded, (size_t) there, window10);
+        const auto expected = Recorded::rms (wav, at, window10);
+        const auto heard = Recorded::rms (recorded, (size_t) there, window10);
         const auto silent = expected > 0.02 && heard < 0.1 * expected;
 
         if (silent && gapStart < 0.0)

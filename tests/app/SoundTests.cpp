@@ -4,6 +4,7 @@
 #include "support/MessagePump.h"
 #include "support/MouseEvents.h"
 #include "support/NullSink.h"
+#include "support/Recorded.h"
 #include "support/ScopedHome.h"
 #include "support/Utf8.h"
 #include "support/X11Session.h"
@@ -79,17 +80,7 @@ struct SoundTest : public testing::Test
         return sink.stopRecording();
     }
 
-    static std::vector<float> samplesOf (const juce::File& wav)
-    {
-        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (wav.createInputStream().release(), true));
-
-        if (reader == nullptr)
-            return {};
-
-        juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
-        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
-        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
-    }
+    static std::vector<float> samplesOf (const juce::File& wav) { return Recorded::samplesOf (wav); }
 
     // Where `part` best matches `whole`, searching lags from..to (in samples of `whole`),
     // and how well: the normalised correlation (1 the same waveform, at any level).
@@ -123,13 +114,7 @@ struct SoundTest : public testing::Test
         return { samples.begin() + (std::ptrdiff_t) from, samples.begin() + (std::ptrdiff_t) to };
     }
 
-    static double rms (const std::vector<float>& samples, size_t from, size_t count)
-    {
-        double sum = 0.0;
-        for (size_t i = from; i < from + count && i < samples.size(); ++i)
-            sum += (double) samples[i] * samples[i];
-        return std::sqrt (sum / (double) juce::jmax ((size_t) 1, count));
-    }
+    static double rms (const std::vector<float>& samples, size_t from, size_t count) { return Recorded::rms (samples, from, count); }
 
     // Where the song's first sound is in a recording: the rendered WAV's first 0.3 s of
     // voice found in it.
