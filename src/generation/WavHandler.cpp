@@ -272,7 +272,7 @@ void WavHandler::downloadFinished (const RequestFrame::Download& outcome)
 
     generating = false;
     forgetRun();
-    loadWavFile (downloadTarget.getFullPathName(), requestedScore);
+    loadWavFile (downloadTarget.getFullPathName(), requestedScore, outcome.wav);
 
     if (wavReady && wavPath == downloadTarget.getFullPathName())
     {
@@ -303,7 +303,7 @@ void WavHandler::tellIfMarkChanged()
         onOutOfDateChanged();
 }
 
-void WavHandler::loadWavFile (const juce::String& path, const juce::String& renderedFrom)
+void WavHandler::loadWavFile (const juce::String& path, const juce::String& renderedFrom, std::shared_ptr<const juce::MemoryBlock> wav)
 {
     if (path.isEmpty())
         return;
@@ -320,7 +320,12 @@ void WavHandler::loadWavFile (const juce::String& path, const juce::String& rend
         return;
     }
 
-    auto reader = openReader (file);
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (wav != nullptr)
+        reader.reset (wavFormat.createReaderFor (new SharedMemoryStream (std::move (wav)), true));
+    else
+        reader = openReader (file);
 
     if (reader == nullptr)
     {

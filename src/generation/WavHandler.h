@@ -51,7 +51,8 @@ public:
 
     // Loads a WAV into the player. On success it becomes the WAV shown and dragged out;
     // `renderedFrom` is the digest of the score it was rendered from, when known.
-    void loadWavFile (const juce::String& path, const juce::String& renderedFrom = {});
+    // With `wav`, the file's bytes already in memory, it is played from them.
+    void loadWavFile (const juce::String& path, const juce::String& renderedFrom = {}, std::shared_ptr<const juce::MemoryBlock> wav = {});
 
     // Loads a newer render of the song in place of the one playing, going on from the
     // same place (WavPlayer::swapReader); false, with nothing changed, when it cannot be

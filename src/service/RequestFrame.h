@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // What every request to the service shares: the transport and its bounds, reading the
@@ -73,6 +74,9 @@ public:
         bool succeeded = false;
         int statusCode = 0;
         juce::int64 received = 0, total = 0;
+        // A WAV downloaded to disk, read back on the download's thread so that it is
+        // played from memory; null when it could not be.
+        std::shared_ptr<const juce::MemoryBlock> wav;
     };
 
     // Streams a GET's body into `target` (created or replaced), never holding it whole.

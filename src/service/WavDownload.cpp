@@ -48,6 +48,11 @@ void WavDownload::run()
     if (! outcome.succeeded)
         target.deleteFile();
 
+    // Read back here, from the page cache, so the player never reads the disk on the audio
+    // thread (a busy disk there is a gap in what is heard) nor the message thread.
+    if (auto wav = std::make_shared<juce::MemoryBlock>(); outcome.succeeded && target.loadFileAsData (*wav))
+        outcome.wav = std::move (wav);
+
     RequestFrame::post<WavDownload> (*this, ticket, [outcome] (WavDownload& download) {
         if (download.onFinished)
             download.onFinished (outcome);

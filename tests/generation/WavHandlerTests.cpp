@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -201,6 +202,39 @@ TEST_F (WavHandlerTest, ACompletedJobIsDownloadedAndLoaded)
     EXPECT_EQ (settings.wavFile, file.getFullPathName());
     EXPECT_DOUBLE_EQ (progress.load(), 1.0);
     EXPECT_NEAR (player.transportSource.getLengthInSeconds(), 1.5, 0.001);
+}
+
+// A generated WAV is played from memory: whatever becomes of its file on the disk, the
+// player's audio thread never reads it.
+TEST_F (WavHandlerTest, AGeneratedWavIsPlayedWithoutReadingItsFile)
+{
+    const auto wav = TestWav::sine (1.0);
+    service.answer ("GET", wavUrlPath(), { 200, std::string ((const char*) wav.getData(), wav.getSize()), "audio/wav" });
+    createJob();
+    service.answer ("GET", pollPath, { 200, completedJob() });
+    tick();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return handler.wavReady || ! errors.isEmpty(); }));
+    ASSERT_TRUE (errors.isEmpty()) << errors.joinIntoString (", ");
+
+    // The file's samples silenced in place, under the player: a reader of the file would
+    // hear the silence.
+    {
+        std::unique_ptr<std::FILE, decltype (&std::fclose)> file (std::fopen (handler.wavPath.toRawUTF8(), "r+b"), &std::fclose);
+        ASSERT_NE (file, nullptr);
+        const std::vector<char> silence (wav.getSize() - 44, 0);
+        ASSERT_EQ (std::fseek (file.get(), 44, SEEK_SET), 0);
+        ASSERT_EQ (std::fwrite (silence.data(), 1, silence.size(), file.get()), silence.size());
+    }
+
+    auto& transport = player.transportSource;
+    transport.prepareToPlay (512, 44100.0);
+    transport.setPosition (0.25);
+    transport.start();
+    juce::AudioBuffer<float> block (2, 512);
+    transport.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+    transport.stop();
+    transport.releaseResources();
+    EXPECT_GT (block.getMagnitude (0, 0, 512), 0.1f) << "the player read the file";
 }
 
 TEST_F (WavHandlerTest, DownloadProgressFillsTheLastTenth)
