@@ -109,8 +109,7 @@ void GenerationFlow::resumeLastRun()
     if (score.isNotEmpty() && score == handler.currentDigest())
     {
         view.liveRender->cancel();
-        view.generateButton->generateButton->setVisible (false);
-        view.generateButton->cancelButton->setVisible (true);
+        view.generateButton->showCancelFace();
         view.midiRegion->notePanel->setBusy (true);
         handler.resume (job, score);
         return;

@@ -49,7 +49,6 @@ void ScoreKeeper::fitToTheNotes()
 
 void ScoreKeeper::handleAsyncUpdate()
 {
-    fitToTheNotes();
     const auto request = buildRequest (true);
     const auto text = vocalRequestToJsonText (request);
 
@@ -58,8 +57,8 @@ void ScoreKeeper::handleAsyncUpdate()
 
     // The WAV is judged against exactly the request generate would send now (the sung
     // notes, without what plays beside the voice), so a generated WAV is never taken for
-    // out of date and sung again.
-    // With every note sung and nothing beside the voice that is the saved text itself.
+    // out of date and sung again; with every note sung and nothing beside the voice, that
+    // is the saved text itself.
     const auto& notes = request.instruments.getReference (0).notes;
     const auto asSaved = request.accompaniment.isEmpty() && std::none_of (notes.begin(), notes.end(), [] (const vocalNote& note) { return note.word.isEmpty(); });
     auto sung = asSaved ? request : buildRequest (false);

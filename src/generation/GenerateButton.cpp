@@ -18,8 +18,7 @@ GenerateButton::GenerateButton()
 
     // The face turns first, so a generation refused at once can turn it back.
     generateButton->onClick = [this] {
-        generateButton->setVisible (false);
-        cancelButton->setVisible (true);
+        showCancelFace();
 
         if (onGenerate)
             onGenerate();
@@ -45,6 +44,12 @@ void GenerateButton::showGenerateFace()
 {
     generateButton->setVisible (true);
     cancelButton->setVisible (false);
+}
+
+void GenerateButton::showCancelFace()
+{
+    generateButton->setVisible (false);
+    cancelButton->setVisible (true);
 }
 
 void GenerateButton::resized()

@@ -19,6 +19,9 @@ public:
     // Back to the generate face, as after a finished or failed generation.
     void showGenerateFace();
 
+    // The cancel face, as while a generation runs.
+    void showCancelFace();
+
     std::function<void()> onGenerate;
     std::function<void()> onCancel;
 

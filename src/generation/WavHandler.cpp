@@ -231,10 +231,8 @@ void WavHandler::startDownload (const vocalResult& job)
         if (! downloadTarget.existsAsFile())
         {
             // Said in full here: only this code knows which folder refused.
-            const auto folder = Settings::resolve (settings.resultFolder);
             return fail ("[WavHandler] cannot create a result file in " + settings.resultFolder,
-                         juce::String (juce::CharPointer_UTF8 ("歌聲已生成，但無法在結果資料夾「")) + folder.getFullPathName()
-                             + juce::String (juce::CharPointer_UTF8 ("」建立聲音檔：它是唯讀的、不是資料夾，或磁碟已滿。請讓這個資料夾可以寫入，或在 config.json 的 resultFolder 改用其他資料夾，再生成一次。")));
+                         juce::String (juce::CharPointer_UTF8 ("歌聲已生成，但")) + resultFolderRefused() + juce::String (juce::CharPointer_UTF8 ("，再生成一次。")));
         }
 
         download.startDownload (url, downloadTarget);
@@ -371,6 +369,12 @@ std::unique_ptr<juce::AudioFormatReader> WavHandler::openReader (const juce::Fil
     return reader;
 }
 
+juce::String WavHandler::resultFolderRefused() const
+{
+    return juce::String (juce::CharPointer_UTF8 ("無法在結果資料夾「")) + Settings::resolve (settings.resultFolder).getFullPathName()
+           + juce::String (juce::CharPointer_UTF8 ("」建立聲音檔：它是唯讀的、不是資料夾，或磁碟已滿。請讓這個資料夾可以寫入，或在 config.json 的 resultFolder 改用其他資料夾"));
+}
+
 juce::File WavHandler::keep()
 {
     if (! wavReady)
@@ -390,11 +394,9 @@ juce::File WavHandler::keep()
         || ! std::filesystem::copy_file (loadedFile.getFullPathName().toStdString(), result.getFullPathName().toStdString(), std::filesystem::copy_options::overwrite_existing, failed))
     {
         result.deleteFile();
-        const auto folder = Settings::resolve (settings.resultFolder);
 
         if (onError)
-            onError (juce::String (juce::CharPointer_UTF8 ("無法在結果資料夾「")) + folder.getFullPathName()
-                     + juce::String (juce::CharPointer_UTF8 ("」寫入聲音檔：它是唯讀的、不是資料夾，或磁碟已滿。請讓這個資料夾可以寫入，或在 config.json 的 resultFolder 改用其他資料夾。")));
+            onError (resultFolderRefused() + juce::String (juce::CharPointer_UTF8 ("。")));
 
         return {};
     }

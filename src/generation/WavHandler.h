@@ -140,6 +140,9 @@ private:
     // No generation to take up at the next start.
     void forgetRun();
 
+    // Why no WAV could be put in the result folder, and what to do (without a full stop).
+    juce::String resultFolderRefused() const;
+
     // Runs `action` once `worker` has ended, unless the run changed meanwhile.
     void whenFree (juce::Thread& worker, std::function<void()> action);
 

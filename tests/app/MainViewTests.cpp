@@ -609,6 +609,9 @@ struct SongTest : public MainViewTest
         pumpMessagesFor (20);
     }
 
+    // The player holds the song as it stands, and no live render waits or runs.
+    static bool liveUpToDate (const MainView& view) { return view.wavHandler->wavReady && ! view.wavHandler->isOutOfDate() && ! view.liveRender->isWorking(); }
+
     static bool redUnderTheCounts (const juce::Image& image)
     {
         for (int y = 92; y < 118; ++y)
@@ -1334,7 +1337,7 @@ TEST_F (SongTest, ALiveRenderLeavesTheProgramAsAResultFileThatStays)
     view->newSong();
     view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 480, 960, {}, 60 }, { 960, 1440, {}, 62 } }));
     type (*view, utf8 ("你好"));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->wavHandler->wavReady && ! view->wavHandler->isOutOfDate() && ! view->liveRender->isWorking(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return liveUpToDate (*view); }, 3000));
     const juce::File cached (view->wavHandler->wavPath);
     ASSERT_TRUE (cached.isAChildOf (home.file (".quillo/live")));
 
@@ -1377,7 +1380,7 @@ TEST_F (SongTest, ASongSavedWithALiveRenderNamesAResultFile)
     view->newSong();
     view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 0, 480, {}, 64 } }));
     type (*view, utf8 ("啊"));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->wavHandler->wavReady && ! view->wavHandler->isOutOfDate() && ! view->liveRender->isWorking(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return liveUpToDate (*view); }, 3000));
 
     fileToChoose = home.file ("a.voxlet");
     view->songCommands->save();
@@ -1398,7 +1401,7 @@ TEST_F (SongTest, AnUnchangedSongIsNeverRenderedTwice)
     view->midiRegion->notePanel->setNotes (listOf<vocalNote> ({ { 480, 960, {}, 60 }, { 960, 1440, {}, 62 } }));
     type (*view, utf8 ("你好"));
     const auto creates = [this] { return service.requestsTo ("/music/api/plugin/v1/vocal").size(); };
-    const auto upToDate = [&] { return view->wavHandler->wavReady && ! view->wavHandler->isOutOfDate() && ! view->liveRender->isWorking(); };
+    const auto upToDate = [&] { return liveUpToDate (*view); };
     ASSERT_TRUE (pumpMessagesUntil (upToDate, 3000));
     ASSERT_EQ (creates(), 1u);
 
@@ -1511,7 +1514,7 @@ TEST_F (SongTest, ALiveRenderLeavesTheSelection)
     auto& panel = *view->midiRegion->notePanel;
     panel.setNotes (listOf<vocalNote> ({ { 0, 480, {}, 60 }, { 480, 960, {}, 62 } }));
     type (*view, utf8 ("你好"));
-    const auto upToDate = [&] { return view->wavHandler->wavReady && ! view->wavHandler->isOutOfDate() && ! view->liveRender->isWorking(); };
+    const auto upToDate = [&] { return liveUpToDate (*view); };
     ASSERT_TRUE (pumpMessagesUntil (upToDate, 3000));
 
     const auto first = view->document.idsInOrder()[0];
